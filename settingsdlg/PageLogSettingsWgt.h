@@ -1,0 +1,38 @@
+#ifndef PAGELOGSETTINGSWGT_H
+#define PAGELOGSETTINGSWGT_H
+
+#include <QString>
+#include <QWidget>
+
+class LogSettings;
+class QSettings;
+namespace Ui { class PageLogSettingsWgtClass; }
+
+// The "Log settings" page: a display threshold per source of log lines and the log file's
+// autosave folder. The file functions work on the widgets; the record changes only through
+// FromUiToClass.
+class PageLogSettingsWgt : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The widgets start from the default record (levels 3, autosave off), so that a file
+    // without the group keeps the defaults.
+    PageLogSettingsWgt(QWidget* parent, LogSettings* settings);
+    ~PageLogSettingsWgt() override;
+
+    void FromClassToUi();
+    void FromUiToClass();
+    void SaveToFile(QSettings* settings);
+    // Reads group "Log_setup". Returns one report line per key that is missing or wrong, in
+    // key order; such a widget keeps its value.
+    QString RestoreFromFile(QSettings* file);
+
+private:
+    void showRecord(const LogSettings& record);
+
+    Ui::PageLogSettingsWgtClass* form;
+    LogSettings* settings;
+};
+
+#endif // PAGELOGSETTINGSWGT_H
