@@ -1,8 +1,7 @@
 #ifndef PAGELOGSETTINGSWGT_H
 #define PAGELOGSETTINGSWGT_H
 
-#include <QString>
-#include <QWidget>
+#include "settingsdlg/ProgramPageWgt.h"
 
 class LogSettings;
 class QSettings;
@@ -11,7 +10,7 @@ namespace Ui { class PageLogSettingsWgtClass; }
 // The "Log settings" page: a display threshold per source of log lines and the log file's
 // autosave folder. The file functions work on the widgets; the record changes only through
 // FromUiToClass.
-class PageLogSettingsWgt : public QWidget
+class PageLogSettingsWgt : public ProgramPageWgt
 {
     Q_OBJECT
 
@@ -21,12 +20,14 @@ public:
     PageLogSettingsWgt(QWidget* parent, LogSettings* settings);
     ~PageLogSettingsWgt() override;
 
-    void FromClassToUi();
-    void FromUiToClass();
-    void SaveToFile(QSettings* settings);
+    void FromClassToUi() override;
+    void FromUiToClass() override;
+    void SaveToFile(QSettings* settings) override;
     // Reads group "Log_setup". Returns one report line per key that is missing or wrong, in
     // key order; such a widget keeps its value.
     QString RestoreFromFile(QSettings* file);
+    // The log settings have no defaults store: a missing key is always reported.
+    QString RestoreFromFile(QSettings* file, QSettings* defaults) override;
 
 private:
     void showRecord(const LogSettings& record);
