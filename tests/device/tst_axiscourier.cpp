@@ -130,8 +130,9 @@ private slots:
     // controller, release ends the read and waits until the courier has tried its command, idle
     // waits until it has done all, close and reopen are polling's (reuse: the library hands the
     // old handle number back); force:<call>:<result>:<times> makes the controller answer so;
-    // hold:<call> holds the controller's next such call, free:<call> lets it go; closing starts
-    // the window's close, which release lets end; N*step is the step N times. "finish": the
+    // hold:<call> holds the controller's next such call, held waits until it is held, free:<call>
+    // lets it go; closing starts the window's close, which release lets end; N*step is the step N
+    // times. "finish": the
     // courier ends before the read does.
     void commandsWaitForTheGateway_data()
     {
@@ -237,11 +238,11 @@ private slots:
                            "SN 1: Soft stop on a standing axis: power off sent, 1 s after it was pressed."}
             << QStringList{"Soft 0"};
         QTest::newRow("a STOP while a cut Zero is put right goes before the rest of it")
-            << "undo STOP hold:get_edges_settings release STOP free:get_edges_settings" << false
+            << "undo STOP hold:get_edges_settings release held STOP free:get_edges_settings" << false
             << QStringList{"stop", "stop", "set_edges_settings"} << QStringList{"SN 1: Zero not sent: Stop came first."}
             << QStringList{"undo -1", "STOP 0", "STOP 0"};
         QTest::newRow("the close ends a cut Zero being put right")
-            << "undo STOP hold:get_edges_settings release move closing free:get_edges_settings" << false
+            << "undo STOP hold:get_edges_settings release held move closing free:get_edges_settings" << false
             << QStringList{"stop"}
             << QStringList{"SN 1: Zero not sent: Stop came first.", "SN 1: Move to was not sent: the window closed."}
             << QStringList{"undo -1", "STOP 0", "move -1"};
@@ -312,6 +313,8 @@ private slots:
                 } else if (step.startsWith("hold:")) {
                     holds << step.mid(5);
                     QCOMPARE(trovsim_hold_call(axis, qPrintable(holds.last())), 0);
+                } else if (step == "held") {
+                    QTRY_VERIFY_WITH_TIMEOUT(holding(), scaledMs(5000));
                 } else if (step.startsWith("free:")) {
                     holds.removeAll(step.mid(5));
                     QCOMPARE(trovsim_release_call(axis, qPrintable(step.mid(5))), 0);
@@ -338,7 +341,8 @@ private slots:
                 } else if (step == "closing") {
                     closing = std::thread([&courier, &finished] { finished = courier.finish(scaledMs(5000)); });
                     // What the close dropped is told before it waits for the stops.
-                    QTRY_VERIFY_WITH_TIMEOUT(!(early += takeLogMessages(polling.log)).isEmpty(), scaledMs(5000));
+                    QTRY_VERIFY_WITH_TIMEOUT(!(early += takeLogMessages(polling.log)).filter("the window closed.").isEmpty(),
+                                             scaledMs(5000));
                 } else if (step == "read") {
                     auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Settings, ControllerIdentity(), model);
                     courier.send(
