@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 #include "support/RecordingPrompter.h"
 #include "chartdlg/ChartDlg.h"
@@ -327,19 +328,21 @@ private slots:
 
     // The settings dialog never holds the window: it opens at once, a STOP during its read goes
     // as soon as the call under way is in and cuts the read short, and Save to flash goes while
-    // polling's reads take 0.8 s.
+    // polling's reads take 0.8 s; on a controller slower than the start limit, it waits its turn,
+    // says so, and goes.
     void settingsDialogNeverHoldsTheWindow_data()
     {
         QTest::addColumn<QString>("act");
         QTest::newRow("opened, STOP during its read") << "open";
         QTest::newRow("Save to flash while polling reads slowly") << "flash";
+        QTest::newRow("Save to flash behind a held read, then 0.8-2.5 s a call") << "slow";
     }
 
     void settingsDialogNeverHoldsTheWindow()
     {
         QFETCH(QString, act);
         window->settingsDialog()->hide();
-        if (act == "flash") {
+        if (act != "open") {
             QVERIFY(open(false));
             windowClosed = true;
         }
@@ -364,6 +367,30 @@ private slots:
             auto* line = dialog->findChild<QLabel*>(QStringLiteral("transferLbl"));
             QVERIFY2(line->isVisible() && line->text().startsWith("Reading the settings of SN 10001 was cut short"),
                      qPrintable(line->text()));
+        } else if (act == "slow") {
+            form->settingsBtn->click();
+            QVERIFY(settled(*dialog));
+            takeLogMessages(*log);
+            // Polling's next read held past the start limit, then polling's reads and the save
+            // as slow as a controller on USB retries.
+            HeldCall read(axis, "get_status", 30000);
+            QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+            const std::pair<const char*, int> slow[] = {
+                {"get_status", 2500}, {"get_chart_data", 800}, {"command_save_settings", 1500}};
+            for (const auto& [call, ms] : slow)
+                QCOMPARE(trovsim_delay_call(axis, call, ms, 1000000), 0);
+            const int saves = trovsim_call_count(axis, "command_save_settings");
+            dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
+            const QString waits = QStringLiteral("Saving the settings of SN 10001 to flash waits for the controller.");
+            QStringList said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += takeLogMessages(*log)).contains(waits), scaledMs(5000));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), waits);
+            read.release();
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, scaledMs(30000));
+            QVERIFY(settled(*dialog, scaledMs(30000)));
+            trovsim_clear_faults();
+            QCOMPARE(prompter.texts, QStringList());
+            QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));
         } else {
             form->settingsBtn->click();
             QVERIFY(settled(*dialog));
