@@ -376,12 +376,12 @@ void AxisCourier::watchWaits()
                                      const std::vector<quint64>& tickets) {
             if (told || !overdue(sentAt, at))
                 return false;
+            if (tooLate(kind, sentAt, at))
+                return true;
             if (isStop(kind))
                 lines << stillWaitsText(what, at - sentAt);
-            else if (kind == Kind::Transfer)
-                waiting.insert(waiting.end(), tickets.begin(), tickets.end());
             else
-                return true;
+                waiting.insert(waiting.end(), tickets.begin(), tickets.end());
             told = true;
             return false;
         };
@@ -564,7 +564,7 @@ bool AxisCourier::claimStart()
     switch (current.state) {
     case State::Waiting:
         // The start limit is met here or by the watcher, whichever comes first: never both.
-        if (!isStop(current.kind) && current.kind != Kind::Transfer && overdue(current.sentAt, at)) {
+        if (tooLate(current.kind, current.sentAt, at)) {
             current.state = State::Late;
             callBar.store(true);
             return false;

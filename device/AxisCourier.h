@@ -110,7 +110,7 @@ public:
 signals:
     // On the owner's thread. A stop the controller refused, its red line: the axis may still move.
     void stopFailed(const QString& line);
-    // A stop that was told waiting has gone, waitedMs after it was pressed.
+    // A stop that was told waiting has gone: its call left waitedMs after it was pressed.
     void stopWent(const QString& what, qint64 waitedMs);
 
 protected:
@@ -177,8 +177,13 @@ private:
     };
 
     static bool isStop(Kind kind) { return kind == Kind::Stop || kind == Kind::SoftStop || kind == Kind::Release; }
-    // The start limit: a command sent at sentAt has waited too long by at.
+    // Waited startLimitMs by at.
     static bool overdue(qint64 sentAt, qint64 at) { return at - sentAt >= startLimitMs; }
+    // The start limit: a command of this kind waiting since sentAt may not start at at.
+    static bool tooLate(Kind kind, qint64 sentAt, qint64 at)
+    {
+        return !isStop(kind) && kind != Kind::Transfer && overdue(sentAt, at);
+    }
     // A stop or command whose calls have not been barred or given up.
     static bool going(State state) { return state == State::Waiting || state == State::Sending; }
     static int strength(Kind kind);
