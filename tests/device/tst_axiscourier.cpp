@@ -130,9 +130,9 @@ private slots:
     // controller, release ends the read and waits until the courier has tried its command, idle
     // waits until it has done all, close and reopen are polling's (reuse: the library hands the
     // old handle number back); force:<call>:<result>:<times> makes the controller answer so;
-    // hold:<call> holds the controller's next such call, held waits until it is held, free:<call>
-    // lets it go; closing starts the window's close, which release lets end; N*step is the step N
-    // times. "finish": the
+    // hold:<call> holds the controller's next such call (release then waits until it is held),
+    // free:<call> lets it go; closing starts the window's close, which release lets end; N*step
+    // is the step N times. "finish": the
     // courier ends before the read does.
     void commandsWaitForTheGateway_data()
     {
@@ -238,24 +238,20 @@ private slots:
                            "SN 1: Soft stop on a standing axis: power off sent, 1 s after it was pressed."}
             << QStringList{"Soft 0"};
         QTest::newRow("a STOP while a cut Zero is put right goes before the rest of it")
-            << "undo STOP hold:get_edges_settings release held STOP free:get_edges_settings" << false
+            << "undo STOP hold:get_edges_settings release STOP free:get_edges_settings" << false
             << QStringList{"stop", "stop", "set_edges_settings"} << QStringList{"SN 1: Zero not sent: Stop came first."}
             << QStringList{"undo -1", "STOP 0", "STOP 0"};
         QTest::newRow("the close ends a cut Zero being put right")
-            << "undo STOP hold:get_edges_settings release held move closing free:get_edges_settings" << false
+            << "undo STOP hold:get_edges_settings release move closing free:get_edges_settings" << false
             << QStringList{"stop"}
             << QStringList{"SN 1: Zero not sent: Stop came first.", "SN 1: Move to was not sent: the window closed."}
             << QStringList{"undo -1", "STOP 0", "move -1"};
-        {
-            // The queue full, a jog's release takes the place of the newest command waiting.
-            QStringList replies{"move -1"};
-            for (int i = 1; i < AxisCourier::queueLimit; ++i)
-                replies << "move 0";
-            QTest::newRow("a release with the queue full")
-                << QStringLiteral("%1*move key").arg(AxisCourier::queueLimit) << false
-                << QVector<QString>(AxisCourier::queueLimit - 1, "move").toList() + QStringList{"sstp"}
-                << QStringList{"SN 1: Move to not sent: Jog release came first."} << replies + QStringList{"key 0"};
-        }
+        // The queue full, a jog's release takes the place of the newest command waiting.
+        const QStringList moves = QVector<QString>(AxisCourier::queueLimit - 1, "move").toList();
+        QTest::newRow("a release with the queue full")
+            << QStringLiteral("%1*move key").arg(AxisCourier::queueLimit) << false << moves + QStringList{"sstp"}
+            << QStringList{"SN 1: Move to not sent: Jog release came first."}
+            << QStringList{"move -1"} + QStringList(moves).replaceInStrings("move", "move 0") + QStringList{"key 0"};
         QTest::newRow("a settings read goes in its turn; what it read is taken in its reply")
             << "move read" << false << QStringList{"move"} << QStringList{} << QStringList{"move 0", "read 0 taken"};
         QTest::newRow("a stop ends a settings read; the model keeps what it held")
@@ -313,8 +309,6 @@ private slots:
                 } else if (step.startsWith("hold:")) {
                     holds << step.mid(5);
                     QCOMPARE(trovsim_hold_call(axis, qPrintable(holds.last())), 0);
-                } else if (step == "held") {
-                    QTRY_VERIFY_WITH_TIMEOUT(holding(), scaledMs(5000));
                 } else if (step.startsWith("free:")) {
                     holds.removeAll(step.mid(5));
                     QCOMPARE(trovsim_release_call(axis, qPrintable(step.mid(5))), 0);
@@ -333,8 +327,9 @@ private slots:
                     QCOMPARE(trovsim_unplug(axis), 0);
                 } else if (step == "release") {
                     release();
-                    // What was under way has gone, or has been tried, or is held.
-                    QTRY_VERIFY_WITH_TIMEOUT(courier.idle() || courier.awaitsController() || attempted() || holding(),
+                    // What was under way has gone, or has been tried; or the call held is.
+                    QTRY_VERIFY_WITH_TIMEOUT(holds.isEmpty() ? courier.idle() || courier.awaitsController() || attempted()
+                                                             : holding(),
                                              scaledMs(5000));
                 } else if (step == "idle") {
                     QTRY_VERIFY_WITH_TIMEOUT(courier.idle(), scaledMs(5000));

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
-#include <utility>
 
 #include "support/RecordingPrompter.h"
 #include "chartdlg/ChartDlg.h"
@@ -367,41 +367,35 @@ private slots:
             auto* line = dialog->findChild<QLabel*>(QStringLiteral("transferLbl"));
             QVERIFY2(line->isVisible() && line->text().startsWith("Reading the settings of SN 10001 was cut short"),
                      qPrintable(line->text()));
-        } else if (act == "slow") {
-            form->settingsBtn->click();
-            QVERIFY(settled(*dialog));
-            takeLogMessages(*log);
-            // Polling's next read held past the start limit, then polling's reads and the save
-            // as slow as a controller on USB retries.
-            HeldCall read(axis, "get_status", 30000);
-            QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
-            const std::pair<const char*, int> slow[] = {
-                {"get_status", 2500}, {"get_chart_data", 800}, {"command_save_settings", 1500}};
-            for (const auto& [call, ms] : slow)
-                QCOMPARE(trovsim_delay_call(axis, call, ms, 1000000), 0);
-            const int saves = trovsim_call_count(axis, "command_save_settings");
-            dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-            const QString waits = QStringLiteral("Saving the settings of SN 10001 to flash waits for the controller.");
-            QStringList said;
-            QTRY_VERIFY_WITH_TIMEOUT((said += takeLogMessages(*log)).contains(waits), scaledMs(5000));
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), waits);
-            read.release();
-            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, scaledMs(30000));
-            QVERIFY(settled(*dialog, scaledMs(30000)));
-            trovsim_clear_faults();
-            QCOMPARE(prompter.texts, QStringList());
-            QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));
         } else {
             form->settingsBtn->click();
             QVERIFY(settled(*dialog));
             takeLogMessages(*log);
-            QCOMPARE(trovsim_delay_call(axis, "get_status", 800, 1000000), 0);
+            // slow: polling's next read held past the start limit, then its reads and the save as
+            // slow as a controller on USB retries.
+            const bool slow = act == "slow";
+            std::optional<HeldCall> read;
+            if (slow) {
+                read.emplace(axis, "get_status", 30000);
+                QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+                QCOMPARE(trovsim_delay_call(axis, "get_chart_data", 800, 1000000), 0);
+                QCOMPARE(trovsim_delay_call(axis, "command_save_settings", 1500, 1000000), 0);
+            }
+            QCOMPARE(trovsim_delay_call(axis, "get_status", slow ? 2500 : 800, 1000000), 0);
             const int saves = trovsim_call_count(axis, "command_save_settings");
             const LoopHeartbeat heartbeat;
             dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, 30000);
-            QVERIFY(settled(*dialog, 30000));
-            gap = heartbeat.largestGapMs();
+            if (slow) {
+                const QString waits = QStringLiteral("Saving the settings of SN 10001 to flash waits for the controller.");
+                QStringList said;
+                QTRY_VERIFY_WITH_TIMEOUT((said += takeLogMessages(*log)).contains(waits), scaledMs(5000));
+                QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), waits);
+                read->release();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, scaledMs(30000));
+            QVERIFY(settled(*dialog, scaledMs(30000)));
+            if (!slow)
+                gap = heartbeat.largestGapMs();
             trovsim_clear_faults();
             QCOMPARE(prompter.texts, QStringList());
             QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));

@@ -18,7 +18,6 @@
 #include <qwt_plot_marker.h>
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "support/HeldCall.h"
@@ -1121,10 +1120,9 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         // Y's polling read held past the start limit, then Y as slow as a controller on USB retries.
         HeldCall read(axisNames[1], "get_status", 30000);
         QCOMPARE(trovsim_wait_held(axisNames[1], "get_status", scaledMs(5000)), 0);
-        const std::pair<const char*, int> slow[] = {
-            {"get_status", 2500}, {"get_chart_data", 800}, {"command_save_settings", 1500}};
-        for (const auto& [call, ms] : slow)
-            QCOMPARE(trovsim_delay_call(axisNames[1], call, ms, 1000000), 0);
+        QCOMPARE(trovsim_delay_call(axisNames[1], "get_status", 2500, 1000000), 0);
+        QCOMPARE(trovsim_delay_call(axisNames[1], "get_chart_data", 800, 1000000), 0);
+        QCOMPARE(trovsim_delay_call(axisNames[1], "command_save_settings", 1500, 1000000), 0);
         const int saves = calls(1, "command_save_settings");
         dialog.findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text(),

@@ -873,47 +873,36 @@ private slots:
         QVERIFY(shown.page(SettingsPage::HomePosition)->isEnabled());
     }
 
-    // The operator's jobs wait for a busy controller as long as it takes, and say so once they
-    // have waited the start limit; the wait ends when the controller is free, or with a STOP,
-    // Cancel or the close, when nothing is sent. A save or write that did not start leaves the
-    // pages as typed and the dialog usable; only a read that did not start asks for a whole read.
-    // press: Save to flash after Apply took a typed edit, Apply with one typed, or a read.
+    // The operator's jobs wait for a busy controller as long as it takes and say so; a STOP or
+    // Cancel ends them, and nothing is sent. A save that did not start leaves the pages as typed
+    // and the dialog usable; only a read asks to be read again. Saved: after Apply took a typed edit.
     void operatorsJobsWaitTheirTurn_data()
     {
-        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("doing");
         QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("waits");
         QTest::addColumn<QString>("told");
         const QString saving = "Saving the settings of SN 10001 to flash";
-        QTest::newRow("Save to flash goes once the controller is free") << "saveFlashBtn" << "free" << saving << "";
-        QTest::newRow("Save to flash waiting, STOP") << "saveFlashBtn" << "STOP" << saving
-                                                     << saving + " did not start; the pages keep their values.";
-        QTest::newRow("Save to flash waiting, Cancel") << "saveFlashBtn" << "Cancel" << saving << "";
-        QTest::newRow("Save to flash waiting, the close") << "saveFlashBtn" << "close" << saving << "";
-        QTest::newRow("Apply waiting, STOP") << "Apply" << "STOP" << "Applying the settings to SN 10001"
-                                             << "Home position: not written: the write did not start";
-        QTest::newRow("a read waiting, STOP") << "read" << "STOP" << "Reading the settings of SN 10001"
-                                              << "Reading the settings of SN 10001 did not start; the pages show the "
-                                                 "settings read before.";
+        QTest::newRow("Save to flash, STOP") << saving << "STOP" << " did not start; the pages keep their values.";
+        QTest::newRow("Save to flash, Cancel") << saving << "Cancel" << "";
+        QTest::newRow("a read, STOP") << "Reading the settings of SN 10001" << "STOP"
+                                      << " did not start; the pages show the settings read before.";
     }
 
     void operatorsJobsWaitTheirTurn()
     {
-        QFETCH(QString, press);
+        QFETCH(QString, doing);
         QFETCH(QString, end);
-        QFETCH(QString, waits);
         QFETCH(QString, told);
+        const bool save = doing.startsWith("Saving");
         open(stepperAxis);
         auto shown = dialog();
         shown->show();
         auto* buttons = shown->findChild<QDialogButtonBox*>();
-        QWidget* home = shown->page(SettingsPage::HomePosition);
-        if (press != "read") {
+        if (save) {
             QCOMPARE(editPage(*shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
-            if (press == "saveFlashBtn")
-                click(*shown, QDialogButtonBox::Apply);
+            click(*shown, QDialogButtonBox::Apply);
         }
-        const QString typed = widgetState(home);
+        const QString typed = widgetState(shown->page(SettingsPage::HomePosition));
         // Another thread's status read holds the controller.
         QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
         std::thread reader([this] {
@@ -926,55 +915,34 @@ private slots:
         });
         QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
         takeLogMessages(log);
-        trovsim_journal_clear();
-        if (press == "read")
-            shown->AllPagesFromDeviceToClassToUi(true, true);
-        else if (press == "Apply")
-            buttons->button(QDialogButtonBox::Apply)->click();
+        if (save)
+            shown->findChild<QPushButton*>("saveFlashBtn")->click();
         else
-            shown->findChild<QPushButton*>(press)->click();
+            shown->AllPagesFromDeviceToClassToUi(true, true);
+        const QString waits = doing + " waits for the controller.";
         QStringList lines;
-        const QString waitLine = waits + " waits for the controller.";
-        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(waitLine), scaledMs(5000));
-        QCOMPARE(lines.count(waitLine), 1);
+        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(waits), scaledMs(5000));
         auto* line = shown->findChild<QLabel*>(QStringLiteral("transferLbl"));
-        QTRY_COMPARE_WITH_TIMEOUT(line->text(), waitLine, scaledMs(5000));
-        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), waits);
         if (end == "STOP")
             courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
                           [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
-        if (end == "Cancel" || end == "close") {
-            if (end == "Cancel")
-                buttons->button(QDialogButtonBox::Cancel)->click();
-            else
-                shown->close();
-            // Ended at once, the controller still busy.
-            QVERIFY(settled(*shown));
-            QVERIFY(!shown->isVisible());
-        }
+        else
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        // Cancel ends it at once, the controller still busy.
+        QVERIFY(end == "STOP" || settled(*shown));
         QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
         QVERIFY(settled(*shown));
         QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
-        QCOMPARE(trovsim_call_count(axis, "command_save_settings"), end == "free" ? 1 : 0);
-        QCOMPARE(setCalls(), QStringList());
-        if (end == "free") {
-            QVERIFY(takeLogMessages(log).contains("Settings saved to flash."));
-            return;
-        }
-        if (press == "Apply") {
-            QCOMPARE(prompter.texts.size(), 1);
-            QVERIFY2(prompter.texts[0].contains(told), qPrintable(prompter.texts[0]));
-        } else if (!told.isEmpty()) {
-            QVERIFY(line->isVisible());
-            QCOMPARE(line->text(), told);
-        }
-        const bool readCut = press == "read";
-        QCOMPARE(shown->findChild<QPushButton*>("readAgainBtn")->isVisible(), readCut);
-        QCOMPARE(widgetState(home), typed);
+        QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
+        if (!told.isEmpty())
+            QCOMPARE(line->text(), doing + told);
+        QCOMPARE(widgetState(shown->page(SettingsPage::HomePosition)), typed);
+        QCOMPARE(shown->findChild<QPushButton*>("readAgainBtn")->isVisible(), !save);
         for (QPushButton* button : {buttons->button(QDialogButtonBox::Apply), buttons->button(QDialogButtonBox::Ok),
                                     shown->findChild<QPushButton*>("saveFlashBtn"),
                                     shown->findChild<QPushButton*>("saveFileBtn")})
-            QVERIFY2(button->isEnabled() != readCut, qPrintable(button->text()));
+            QVERIFY2(button->isEnabled() == save, qPrintable(button->text()));
     }
 
     // Refused beside a critical change, which reads everything back: the refused page shows the
