@@ -122,18 +122,18 @@ class TestAxisCourier : public QObject
     Q_OBJECT
 
 private slots:
-    // Each step of "sent", while the read is held: STOP, Soft (the windows' soft stop: a power-off
-    // for an axis standing still), key (a jog's release), move and jog (motion commands), zero (a
-    // command); +ms moves the courier's clock on and looks at the waits; read: the settings read of a
-    // controller back, whose reply tells whether the records read were taken into the model of this
-    // thread; undo: a Zero that, cut, puts the borders back after the stops; lose unplugs the
-    // controller, release ends the read and waits until the courier has tried its command, idle
-    // waits until it has done all, close and reopen are polling's (reuse: the library hands the
-    // old handle number back); force:<call>:<result>:<times> makes the controller answer so;
-    // hold:<call> holds the controller's next such call (release then waits until it is held),
-    // free:<call> lets it go; closing starts the window's close, which release lets end; N*step
-    // is the step N times. "finish": the
-    // courier ends before the read does.
+    // Each step of "sent", while the read is held: STOP, Soft (the windows' soft stop: a
+    // power-off for an axis standing still), key (a jog's release), move and jog (motion
+    // commands), zero (a command); +ms moves the courier's clock on and looks at the waits, ~ms
+    // only moves it; read: the settings read of a controller back, whose reply tells whether
+    // the records read were taken into the model of this thread; undo: a Zero that, cut, puts
+    // the borders back after the stops; lose unplugs the controller, release ends the read and
+    // waits until the courier has tried its command, idle waits until it has done all, close
+    // and reopen are polling's (reuse: the library hands the old handle number back);
+    // force:<call>:<result>:<times> makes the controller answer so; hold:<call> holds the
+    // controller's next such call (release then waits until it is held), free:<call> lets it
+    // go; closing starts the window's close, which release lets end; N*step is the step N
+    // times. "finish": the courier ends before the read does.
     void commandsWaitForTheGateway_data()
     {
         QTest::addColumn<QString>("sent");
@@ -170,6 +170,9 @@ private slots:
             << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s.",
                            "SN 1: Zero was not sent: the controller was busy for 1 s."}
             << QStringList{"zero -1", "move -1"};
+        QTest::newRow("a command whose second passes before the watcher looks is not sent")
+            << "move ~1000 release" << false << QStringList{}
+            << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s."} << QStringList{"move -1"};
         QTest::newRow("a stop waiting 1 s is told, and when it goes")
             << "STOP +1000" << false << QStringList{"stop"}
             << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
@@ -300,9 +303,10 @@ private slots:
             for (const QString& step : steps) {
                 const auto reply = [&got, step](result_t result) { got << QStringLiteral("%1 %2").arg(step).arg(result); };
                 const auto stopCommand = [](DeviceInterface& device, device_t id) { return device.command_stop(id); };
-                if (step.startsWith('+')) {
+                if (step.startsWith('+') || step.startsWith('~')) {
                     clock += step.mid(1).toLongLong();
-                    courier.watchWaits();
+                    if (step.startsWith('+'))
+                        courier.watchWaits();
                 } else if (step.startsWith("force:")) {
                     const QStringList force = step.split(':');
                     QCOMPARE(trovsim_force_result(axis, force[1].toLatin1().constData(), force[2].toInt(), force[3].toInt()), 0);
