@@ -49,12 +49,13 @@ int main(int argc, char** argv)
     if (handle == -1)
         return 1;
     UpdateThread poller(0, nullptr, &handle, axis, &gateway);
+    AxisCourier courier(&gateway, &handle, QStringLiteral("SN 10001"));
 
     Figures build, load, apply;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        auto dialog = std::make_unique<SettingsDlg>(nullptr, &poller, &gateway, false);
+        auto dialog = std::make_unique<SettingsDlg>(nullptr, &poller, &gateway, false, courier);
         build.add(clock);
         clock.start();
         dialog->AllPagesFromDeviceToClassToUi(true, true);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "device/DeviceInterface.h"
 #include "log/MessageLog.h"
@@ -107,30 +108,34 @@ QString AxisCourier::stillWaitsText(const QString& what, qint64 waitedMs) const
     return tr("%1: %2 still waits: the controller has not answered for %3 s.").arg(axis(), what, secondsText(waitedMs));
 }
 
-QString AxisCourier::sentText(const Entry& entry) const
+QString AxisCourier::sentText(const Entry& entry, qint64 leftAt) const
 {
-    const QString after = secondsText(now() - entry.sentAt);
+    const QString after = secondsText(leftAt - entry.sentAt);
     if (entry.kind == Kind::Release)
         return tr("%1: %2 sent, %3 s after the jog was let go.").arg(axis(), entry.what, after);
+    // A soft stop finds the axis standing and powers it off instead: the line says what went.
+    const char* const went = DeviceInterface::lastCommandTakenHere();
+    if (entry.kind == Kind::SoftStop && went && std::strcmp(went, "command_power_off") == 0)
+        return tr("%1: %2 on a standing axis: power off sent, %3 s after it was pressed.").arg(axis(), entry.what, after);
     return tr("%1: %2 sent, %3 s after it was pressed.").arg(axis(), entry.what, after);
 }
 
 bool AxisCourier::idle() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return queue.empty() && !current.busy;
+    return queue.empty() && current.state == State::Idle;
 }
 
 bool AxisCourier::awaitsController() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return current.busy && current.lossWait;
+    return current.state == State::AwaitingReopen;
 }
 
 QString AxisCourier::stopAwaitingController() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return current.busy && current.lossWait ? current.what : QString();
+    return current.state == State::AwaitingReopen ? current.what : QString();
 }
 
 int AxisCourier::strength(Kind kind)
@@ -140,7 +145,8 @@ int AxisCourier::strength(Kind kind)
     case Kind::SoftStop: return 2;
     case Kind::Release: return 1;
     case Kind::Motion:
-    case Kind::Command: break;
+    case Kind::Command:
+    case Kind::Transfer: break;
     }
     return 0;
 }
@@ -194,19 +200,39 @@ void AxisCourier::send(Kind kind, const QString& what, Command command, QObject*
     sendJob(kind, what, std::move(command), context, std::move(job));
 }
 
-void AxisCourier::sendJob(Kind kind, const QString& what, Command command, QObject* context, JobReply reply)
+quint64 AxisCourier::sendJob(Kind kind, const QString& what, Command command, QObject* context, JobReply reply,
+                             std::function<void()> waits)
 {
     Entry entry;
     entry.kind = kind;
     entry.what = what;
     entry.command = std::move(command);
     entry.sentAt = now();
-    post(std::move(entry), context, std::move(reply));
+    return post(std::move(entry), context, std::move(reply), std::move(waits));
+}
+
+void AxisCourier::withdraw(quint64 ticket)
+{
+    const auto owns = [ticket](const std::vector<quint64>& tickets) {
+        return std::find(tickets.begin(), tickets.end(), ticket) != tickets.end();
+    };
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (!isStop(it->kind) && owns(it->tickets)) {
+            answerLocked(it->tickets, result_error, Outcome::NotSent);
+            queue.erase(it);
+            return;
+        }
+    }
+    if (ticket != 0 && current.ticket == ticket && going(current.state)) {
+        current.state = State::Withdrawn;
+        callBar.store(true);
+    }
 }
 
 bool AxisCourier::motionPendingLocked(qint64 at) const
 {
-    if (current.busy && current.kind == Kind::Motion)
+    if (current.state != State::Idle && current.kind == Kind::Motion)
         return true;
     for (const Entry& entry : queue) {
         if (entry.kind == Kind::Motion)
@@ -232,25 +258,25 @@ void AxisCourier::placeStop(Entry entry, QStringList& dropped)
     }
     const QString what = entry.what;
     queue.push_back(std::move(entry));
-    if (!current.busy)
-        return;
     Entry& stop = queue.front();
-    if (!isStop(current.kind)) {
-        // A command under way that has not reached the controller ends there.
-        if (!current.abandoned) {
-            current.abandoned = true;
-            current.abandonedFor = what;
+    if (current.state == State::PuttingRight) {
+        // The stop goes first; what was put right is asked for again after it.
+        callBar.store(true);
+    } else if (!isStop(current.kind)) {
+        // A command under way ends at its next call.
+        if (going(current.state)) {
+            current.state = State::Cut;
+            current.cutBy = what;
             callBar.store(true);
         }
-    } else if (current.lossWait || current.failedOnce) {
+    } else if (current.state == State::AwaitingReopen || current.state == State::Retrying) {
         // A stop that failed, or waits for the controller, gives way: the new one is tried itself,
         // as strong as the stronger of the two.
         takeOverLocked(stop);
-    } else if (strength(stop.kind) > strength(current.kind) && !current.abandoned) {
-        // A soft stop under way that has not reached the controller gives way to the Stop.
-        current.abandoned = true;
-        current.superseded = true;
-        current.abandonedFor = what;
+    } else if (strength(stop.kind) > strength(current.kind) && going(current.state)) {
+        // A soft stop under way gives way to the Stop.
+        current.state = State::GivenWay;
+        current.cutBy = what;
         callBar.store(true);
     }
 }
@@ -275,11 +301,12 @@ void AxisCourier::placeRelease(Entry entry, QStringList& dropped)
         stop.tickets.insert(stop.tickets.end(), entry.tickets.begin(), entry.tickets.end());
         return;
     }
-    if (!commandsWait && current.busy && isStop(current.kind) && (current.lossWait || current.failedOnce)) {
+    if (!commandsWait && isStop(current.kind)
+        && (current.state == State::AwaitingReopen || current.state == State::Retrying)) {
         current.tickets.insert(current.tickets.end(), entry.tickets.begin(), entry.tickets.end());
         return;
     }
-    if (int(queue.size()) + (current.busy ? 1 : 0) >= queueLimit && !queue.empty() && !isStop(queue.back().kind)) {
+    if (waitingLocked() >= queueLimit && !queue.empty() && !isStop(queue.back().kind)) {
         // Room for the release: the newest command waiting goes instead.
         dropped << queue.back().what;
         answerLocked(queue.back().tickets, result_error, Outcome::NotSent);
@@ -288,11 +315,13 @@ void AxisCourier::placeRelease(Entry entry, QStringList& dropped)
     queue.push_back(std::move(entry));
 }
 
-void AxisCourier::post(Entry entry, QObject* context, JobReply reply)
+quint64 AxisCourier::post(Entry entry, QObject* context, JobReply reply, std::function<void()> waits)
 {
+    quint64 ticket = 0;
     if (reply) {
-        entry.tickets.push_back(nextTicket);
-        pending[nextTicket++] = Pending{context ? context : this, std::move(reply)};
+        ticket = nextTicket++;
+        entry.tickets.push_back(ticket);
+        pending[ticket] = Pending{context ? context : this, std::move(reply), std::move(waits)};
     }
     const Kind kind = entry.kind;
     const QString what = entry.what;
@@ -306,7 +335,7 @@ void AxisCourier::post(Entry entry, QObject* context, JobReply reply)
             placeRelease(std::move(entry), dropped);
         } else if (isStop(kind)) {
             placeStop(std::move(entry), dropped);
-        } else if (int(queue.size()) + (current.busy ? 1 : 0) >= queueLimit) {
+        } else if (waitingLocked() >= queueLimit) {
             refused = notSentText(what, tr("too many commands wait for the controller."));
         } else {
             queue.push_back(std::move(entry));
@@ -317,13 +346,14 @@ void AxisCourier::post(Entry entry, QObject* context, JobReply reply)
     }
     if (!refused.isEmpty()) {
         log(refused, 1);
-        return;
+        return ticket;
     }
     if (!dropped.isEmpty())
         log(tr("%1: %2 not sent: %3 came first.").arg(axis(), dropped.join(QStringLiteral(", ")), what), 2);
     if (!isRunning())
         start();
     startWatch();
+    return ticket;
 }
 
 void AxisCourier::startWatch()
@@ -337,41 +367,52 @@ void AxisCourier::watchWaits()
     const qint64 at = now();
     QStringList lines;
     QStringList late;
+    std::vector<quint64> waiting;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // A stop overdue is told; a transfer is told once and waits on; any other command is
+        // dropped, so that it never reaches the controller late.
+        const auto overdueHere = [&](Kind kind, const QString& what, qint64 sentAt, bool& told,
+                                     const std::vector<quint64>& tickets) {
+            if (told || !overdue(sentAt, at))
+                return false;
+            if (tooLate(kind, sentAt, at))
+                return true;
+            if (isStop(kind))
+                lines << stillWaitsText(what, at - sentAt);
+            else
+                waiting.insert(waiting.end(), tickets.begin(), tickets.end());
+            told = true;
+            return false;
+        };
         for (auto it = queue.begin(); it != queue.end();) {
-            if (at - it->sentAt < startLimitMs) {
+            if (!overdueHere(it->kind, it->what, it->sentAt, it->told, it->tickets)) {
                 ++it;
-            } else if (isStop(it->kind)) {
-                if (!it->told)
-                    lines << stillWaitsText(it->what, at - it->sentAt);
-                it->told = true;
-                ++it;
-            } else {
-                late << it->what;
-                answerLocked(it->tickets, result_error, Outcome::NotSent);
-                it = queue.erase(it);
+                continue;
             }
+            late << it->what;
+            answerLocked(it->tickets, result_error, Outcome::NotSent);
+            it = queue.erase(it);
         }
-        // A command that has started keeps the gateway's own limits; one that has not is barred,
-        // so that it never reaches the controller late; a stop is told.
-        if (current.busy && at - current.sentAt >= startLimitMs) {
-            if (!isStop(current.kind) && !current.abandoned && !started.load()) {
-                current.abandoned = true;
-                current.late = true;
-                callBar.store(true);
-            } else if (isStop(current.kind) && !current.told && !current.lossWait) {
-                lines << stillWaitsText(current.what, at - current.sentAt);
-                current.told = true;
-            }
+        // Only what has not started: a call under way keeps the gateway's own limits. The thread
+        // tells the one barred here.
+        if (current.state == State::Waiting
+            && overdueHere(current.kind, current.what, current.sentAt, current.told, {current.ticket})) {
+            current.state = State::Late;
+            callBar.store(true);
         }
-        if (queue.empty() && !current.busy && answered.empty())
+        if (queue.empty() && current.state == State::Idle && answered.empty())
             watch->stop();
     }
     for (const QString& what : late)
         log(notSentText(what, busyText()), 1);
     for (const QString& line : lines)
         log(line, 2);
+    for (quint64 ticket : waiting) {
+        const auto it = pending.find(ticket);
+        if (it != pending.end() && it->second.context && it->second.waits)
+            it->second.waits();
+    }
 }
 
 void AxisCourier::deliverReplies()
@@ -412,10 +453,11 @@ bool AxisCourier::finish(int ms)
             answerLocked(it->tickets, result_error, Outcome::NotSent);
             it = queue.erase(it);
         }
-        if (current.busy && !isStop(current.kind) && !current.abandoned) {
-            current.abandoned = true;
+        if (!isStop(current.kind) && going(current.state))
+            current.state = State::Closing;
+        // What a cut command left to put right goes no more either.
+        if (current.state == State::Closing || current.state == State::PuttingRight)
             callBar.store(true);
-        }
         wake.notify_all();
     }
     for (const QString& what : dropped)
@@ -443,12 +485,14 @@ void AxisCourier::runDeferred()
 {
     std::vector<std::function<void()>> now;
     now.swap(deferred);
-    // What a stop cut is put right whatever bars the calls of the next command.
-    const std::atomic<bool>* const bar = DeviceInterface::threadCallBar();
-    DeviceInterface::setThreadCallBar(nullptr);
-    for (const auto& then : now)
-        then();
-    DeviceInterface::setThreadCallBar(bar);
+    {
+        // Each call waits its turn a while at most: a stop posted meanwhile must not wait long.
+        const DeviceInterface::LockWait bounded{QDeadlineTimer(startLimitMs)};
+        for (const auto& then : now)
+            then();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    current = UnderWay{};
 }
 
 void AxisCourier::run()
@@ -468,13 +512,13 @@ void AxisCourier::run()
             entry = std::move(queue.front());
             queue.pop_front();
             current = UnderWay{};
-            current.busy = true;
+            current.state = State::Waiting;
             current.kind = entry.kind;
             current.what = entry.what;
             current.sentAt = entry.sentAt;
+            current.ticket = isStop(entry.kind) || entry.tickets.empty() ? 0 : entry.tickets.front();
             current.told = entry.told;
             current.plain = entry.plain;
-            started.store(false);
             callBar.store(dropping.load());
         }
         const Delivery delivery = deliver(entry);
@@ -483,7 +527,7 @@ void AxisCourier::run()
             std::lock_guard<std::mutex> lock(mutex);
             std::vector<quint64> tickets = std::move(entry.tickets);
             tickets.insert(tickets.end(), current.tickets.begin(), current.tickets.end());
-            if (current.superseded && !queue.empty() && isStop(queue.front().kind)) {
+            if (current.state == State::GivenWay && !queue.empty() && isStop(queue.front().kind)) {
                 // The stop that took over answers for this one too.
                 std::vector<quint64>& next = queue.front().tickets;
                 next.insert(next.begin(), tickets.begin(), tickets.end());
@@ -495,18 +539,55 @@ void AxisCourier::run()
             else if (isStop(entry.kind) && delivery.result == result_ok)
                 motionSentAt = 0;
             current = UnderWay{};
-            putRight = !deferred.empty() && !dropping.load() && (queue.empty() || !isStop(queue.front().kind));
+            // Put right once the stops waiting have gone; at the close, not at all.
+            putRight = !deferred.empty() && !ending && (queue.empty() || !isStop(queue.front().kind));
+            if (putRight) {
+                current.state = State::PuttingRight;
+                callBar.store(dropping.load());
+            }
         }
         if (putRight)
             runDeferred();
     }
-    if (!dropping.load() && !deferred.empty())
-        runDeferred();
+    deferred.clear();
     deferredHere = nullptr;
     DeviceInterface::setThreadGoesFirst(false);
     DeviceInterface::setThreadCallBar(nullptr);
     std::lock_guard<std::mutex> lock(mutex);
     ended = true;
+}
+
+bool AxisCourier::claimStart()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const qint64 at = now();
+    switch (current.state) {
+    case State::Waiting:
+        // The start limit is met here or by the watcher, whichever comes first: never both.
+        if (tooLate(current.kind, current.sentAt, at)) {
+            current.state = State::Late;
+            callBar.store(true);
+            return false;
+        }
+        current.state = State::Sending;
+        current.leftAt = at;
+        return true;
+    case State::Retrying:
+        current.leftAt = at;
+        return true;
+    case State::Sending:
+    case State::PuttingRight:
+        return true;
+    case State::Idle:
+    case State::AwaitingReopen:
+    case State::GivenWay:
+    case State::Cut:
+    case State::Late:
+    case State::Closing:
+    case State::Withdrawn:
+        break;
+    }
+    return false;
 }
 
 AxisCourier::Delivery AxisCourier::deliver(Entry& entry)
@@ -516,11 +597,6 @@ AxisCourier::Delivery AxisCourier::deliver(Entry& entry)
 
 AxisCourier::Delivery AxisCourier::deliverCommand(Entry& entry)
 {
-    const qint64 waited = now() - entry.sentAt;
-    if (waited >= startLimitMs) {
-        log(notSentText(entry.what, busyText()), 1);
-        return {};
-    }
     const device_t id = handle->load();
     if (id == -1) {
         log(notSentText(entry.what, tr("no controller is open.")), 1);
@@ -529,40 +605,43 @@ AxisCourier::Delivery AxisCourier::deliverCommand(Entry& entry)
     const DeviceInterface::CallCounts before = DeviceInterface::callCountsHere();
     result_t result = result_error;
     {
-        // Until its first call has had the gateway; each later one keeps the gateway's own limit.
-        DeviceInterface::LockWait limit{QDeadlineTimer(startLimitMs - waited), DeviceInterface::LockWait::Until::FirstCall,
-                                        &started};
+        // The first call waits until it starts or is barred; each later one of a command keeps
+        // the gateway's own limit, of a transfer waits its turn.
+        const bool transfer = entry.kind == Kind::Transfer;
+        DeviceInterface::LockWait start{QDeadlineTimer(QDeadlineTimer::Forever),
+                                        transfer ? DeviceInterface::LockWait::Until::EveryCall
+                                                 : DeviceInterface::LockWait::Until::FirstCall,
+                                        [this] { return claimStart(); }};
         result = entry.command(*gateway, id);
     }
     const DeviceInterface::CallCounts after = DeviceInterface::callCountsHere();
     const bool began = after.made != before.made;
     const bool refused = after.refused != before.refused;
-    bool abandoned = false;
-    bool late = false;
+    State state = State::Idle;
     QString stop;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        abandoned = current.abandoned;
-        late = current.late;
-        stop = current.abandonedFor;
+        state = current.state;
+        stop = current.cutBy;
     }
     if (!refused)
         return {result, Outcome::Done};
-    const bool byStop = abandoned && !late && !stop.isEmpty();
+    const Outcome outcome = began ? Outcome::Cut : Outcome::NotSent;
+    if (state == State::Withdrawn && !dropping.load())
+        return {result, outcome};
+    const bool byStop = state == State::Cut && !dropping.load();
     QString why = busyText();
-    if (dropping.load() || (abandoned && !late && stop.isEmpty()))
+    if (dropping.load() || state == State::Closing)
         why = tr("the window closed.");
     else if (byStop)
         why = tr("%1 came first.").arg(stop);
-    if (began) {
+    if (began)
         log(tr("%1: %2 was cut short: %3").arg(axis(), entry.what, why), byStop ? 2 : 1);
-        return {result, Outcome::Cut};
-    }
-    if (byStop)
+    else if (byStop)
         log(tr("%1: %2 not sent: %3").arg(axis(), entry.what, why), 2);
     else
         log(notSentText(entry.what, why), 1);
-    return {result, Outcome::NotSent};
+    return {result, outcome};
 }
 
 result_t AxisCourier::attemptStop(const Entry& entry, device_t id)
@@ -581,16 +660,21 @@ bool AxisCourier::pauseStop(int ms)
 device_t AxisCourier::awaitReopen(uint64_t seen)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    current.lossWait = true;
+    if (!givesWayLocked())
+        current.state = State::AwaitingReopen;
     for (;;) {
-        if (ending || givesWayLocked()) {
-            current.lossWait = false;
+        if (givesWayLocked())
+            return -1;
+        if (ending) {
+            current.state = State::Retrying;
             return -1;
         }
         const device_t id = handle->load();
         // Opened again, whatever number it has now; with no count to follow, any handle is.
         if (id != -1 && (!reopenings || reopenings->load() != seen)) {
-            current.lossWait = false;
+            // Told, and as a stop that failed once: a newer stop takes its place.
+            current.state = State::Retrying;
+            current.plain = true;
             return id;
         }
         wake.wait_for(lock, reopenLookMs);
@@ -599,20 +683,20 @@ device_t AxisCourier::awaitReopen(uint64_t seen)
 
 bool AxisCourier::givesWayLocked()
 {
-    if (!current.superseded && !queue.empty() && isStop(queue.front().kind))
+    if (current.state != State::GivenWay && !queue.empty() && isStop(queue.front().kind))
         takeOverLocked(queue.front());
-    return current.superseded;
+    return current.state == State::GivenWay;
 }
 
 void AxisCourier::takeOverLocked(Entry& stop)
 {
-    current.superseded = true;
     if (strength(current.kind) > strength(stop.kind)) {
         stop.kind = current.kind;
         stop.what = current.what;
     }
-    stop.plain = stop.plain || current.plain || current.lossWait;
+    stop.plain = stop.plain || current.plain || current.state == State::AwaitingReopen;
     stop.told = stop.told || current.told;
+    current.state = State::GivenWay;
 }
 
 AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
@@ -623,7 +707,7 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
         bool closing = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            closing = ending && !current.superseded;
+            closing = ending && current.state != State::GivenWay;
         }
         // Taken over by a newer stop, which answers for it; or the window closed.
         if (closing)
@@ -646,7 +730,6 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
                 told = current.told;
                 closing = ending;
                 current.told = true;
-                current.failedOnce = true;
             }
             entry.told = true;
             if (!told && !closing)
@@ -655,20 +738,27 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
             if (id == -1)
                 return ended(result_nodevice);
             entry.plain = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            current.plain = true;
             continue;
         }
-        const result_t result = attemptStop(entry, id);
+        result_t result = result_error;
+        {
+            // Each try leaves when its first call has the gateway, unless a newer stop took its place.
+            const DeviceInterface::LockWait leaving{QDeadlineTimer(QDeadlineTimer::Forever),
+                                                    DeviceInterface::LockWait::Until::EveryCall,
+                                                    [this] { return claimStart(); }};
+            result = attemptStop(entry, id);
+        }
         if (result == result_ok) {
+            qint64 leftAt = 0;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 entry.told = entry.told || current.told;
+                leftAt = current.leftAt;
             }
             if (entry.told) {
-                log(sentText(entry), 2);
+                log(sentText(entry, leftAt), 2);
                 const QString what = entry.what;
-                const qint64 waited = now() - entry.sentAt;
+                const qint64 waited = leftAt - entry.sentAt;
                 std::lock_guard<std::mutex> lock(mutex);
                 tellOwnerLocked([this, what, waited] { emit stopWent(what, waited); });
             }
@@ -680,8 +770,9 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            current.failedOnce = true;
             // A stop pressed since is tried itself.
+            if (current.state != State::GivenWay)
+                current.state = State::Retrying;
             if (givesWayLocked())
                 return {result, Outcome::NotSent};
         }

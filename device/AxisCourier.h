@@ -32,8 +32,9 @@ class QTimer;
 // as a plain stop or soft stop, for as long as the courier lives; one the controller refuses is
 // tried refusedStopRetries times more, then told in red. A later stop is always tried itself.
 //
-// A non-stop command that cannot start within startLimitMs is dropped and told; once started it
-// runs to its end unless a stop cuts it. Replies tell done, cut short and not sent apart.
+// A command that cannot start within startLimitMs is dropped and told; once started it runs to
+// its end unless a stop cuts it. A settings transfer waits its turn as long as the controller
+// takes, and is told waiting once. Replies tell done, cut short and not sent apart.
 class AxisCourier : public QThread
 {
     Q_OBJECT
@@ -41,8 +42,9 @@ class AxisCourier : public QThread
 public:
     // Release: the soft stop that ends a jog; it goes after what waits (the jog's start among
     // them) instead of dropping it, but is a stop otherwise. Motion: a command that sets the axis
-    // moving; Command: any other.
-    enum class Kind { Stop, SoftStop, Release, Motion, Command };
+    // moving; Command: any other; Transfer: the operator's settings job, which has no start limit
+    // and whose every call waits for the gateway as long as it takes.
+    enum class Kind { Stop, SoftStop, Release, Motion, Command, Transfer };
     enum class Outcome { Done, Cut, NotSent };
     using Command = std::function<result_t(DeviceInterface&, device_t)>;
     using Reply = std::function<void(result_t)>;
@@ -76,8 +78,14 @@ public:
     // context lives (the courier when null); a command that was not sent gets result_error, a
     // stop given up for a lost controller result_nodevice.
     void send(Kind kind, const QString& what, Command command, QObject* context = nullptr, Reply reply = {});
-    // The same, for a job whose reply needs to know whether it ran whole.
-    void sendJob(Kind kind, const QString& what, Command command, QObject* context, JobReply reply);
+    // The same, for a job whose reply needs to know whether it ran whole. waits, when given, runs
+    // on the owner's thread once a Transfer has waited startLimitMs without starting. Returns
+    // the job's ticket, for withdraw.
+    quint64 sendJob(Kind kind, const QString& what, Command command, QObject* context, JobReply reply,
+                    std::function<void()> waits = {});
+    // From the owner's thread: the job of this ticket goes no further: dropped while it waits,
+    // its next call barred while under way; its reply still comes, without a line.
+    void withdraw(quint64 ticket);
     // From now on only stops go: the commands still waiting are dropped and told, the stops are
     // sent, then the thread ends; after ms, what still waits for the gateway is dropped and the
     // thread gets another ms. A stop waiting for a lost controller is given up. False when it has
@@ -95,13 +103,14 @@ public:
     // Seconds as the courier's lines write them: "1", "2.5".
     static QString secondsText(qint64 ms);
     // From a command on a courier's thread: `then` runs on that thread once the stop that cut the
-    // command has gone (at once when none waits). Elsewhere it runs at once.
+    // command has gone (at once when none waits), its calls waiting startLimitMs at most; a newer
+    // stop or finish bars them, and `then` may ask again. Elsewhere it runs at once.
     static void afterStops(std::function<void()> then);
 
 signals:
     // On the owner's thread. A stop the controller refused, its red line: the axis may still move.
     void stopFailed(const QString& line);
-    // A stop that was told waiting has gone, waitedMs after it was pressed.
+    // A stop that was told waiting has gone: its call left waitedMs after it was pressed.
     void stopWent(const QString& what, qint64 waitedMs);
 
 protected:
@@ -122,25 +131,36 @@ private:
         bool plain = false;
         bool followsMotion = false;
     };
+    // What became of the entry the thread has taken.
+    enum class State {
+        Idle,           // none taken
+        Waiting,        // no call of it has had the gateway yet
+        Sending,        // a call of it has had the gateway
+        AwaitingReopen, // a stop for a lost controller: polling is to open it again
+        Retrying,       // a stop that failed: paused before its next try, or tried again
+        GivenWay,       // a newer stop took its place: its replies go with that one
+        Cut,            // a stop came first (cutBy): its calls are barred
+        Late,           // it could not start within startLimitMs: barred
+        Closing,        // the window closes: barred
+        Withdrawn,      // its owner called it off: barred, told by no line
+        PuttingRight,   // what afterStops asked for runs: barred by a newer stop or the close
+    };
     // The entry the thread has taken, as the owner's thread sees it; guarded by mutex.
     struct UnderWay
     {
-        bool busy = false;
+        State state = State::Idle;
         Kind kind = Kind::Command;
         QString what;
         qint64 sentAt = 0;
+        // When its last try had the gateway: the moment it left.
+        qint64 leftAt = 0;
+        // Its own reply's, for withdraw; 0 when none.
+        quint64 ticket = 0;
+        // Told waiting (a stop's "still waits", a transfer's waits).
         bool told = false;
+        // A stop after a loss goes as the stop itself (Entry::plain).
         bool plain = false;
-        bool lossWait = false;
-        // A stop that has failed once: a newer stop takes over instead of waiting behind it.
-        bool failedOnce = false;
-        // A stop took its place before it reached the controller, or it could not start in time:
-        // its calls are barred.
-        bool abandoned = false;
-        bool late = false;
-        // A newer stop took over: the replies go with that stop.
-        bool superseded = false;
-        QString abandonedFor;
+        QString cutBy;
         // Replies of the releases merged into it.
         std::vector<quint64> tickets;
     };
@@ -157,17 +177,30 @@ private:
     };
 
     static bool isStop(Kind kind) { return kind == Kind::Stop || kind == Kind::SoftStop || kind == Kind::Release; }
+    // Waited startLimitMs by at.
+    static bool overdue(qint64 sentAt, qint64 at) { return at - sentAt >= startLimitMs; }
+    // The start limit: a command of this kind waiting since sentAt may not start at at.
+    static bool tooLate(Kind kind, qint64 sentAt, qint64 at)
+    {
+        return !isStop(kind) && kind != Kind::Transfer && overdue(sentAt, at);
+    }
+    // A stop or command whose calls have not been barred or given up.
+    static bool going(State state) { return state == State::Waiting || state == State::Sending; }
     static int strength(Kind kind);
     // newer takes the place of older: the stronger kind, both's replies, newer's press time.
     static void merge(Entry& newer, Entry&& older);
-    void post(Entry entry, QObject* context, JobReply reply);
+    quint64 post(Entry entry, QObject* context, JobReply reply, std::function<void()> waits);
     // Under mutex; the commands dropped for it go into dropped.
     void placeStop(Entry entry, QStringList& dropped);
     void placeRelease(Entry entry, QStringList& dropped);
     bool motionPendingLocked(qint64 at) const;
+    // Under mutex: the commands waiting and the one under way.
+    int waitingLocked() const { return int(queue.size()) + (current.state == State::Idle ? 0 : 1); }
     // Under mutex, for the stop under way: a newer stop waits, and takes its place.
     bool givesWayLocked();
     void takeOverLocked(Entry& stop);
+    // On the thread, as a try's first call is about to take the gateway: whether it may.
+    bool claimStart();
     Delivery deliver(Entry& entry);
     Delivery deliverStop(Entry& entry);
     Delivery deliverCommand(Entry& entry);
@@ -192,7 +225,7 @@ private:
     QString notSentText(const QString& what, const QString& why) const;
     QString busyText() const;
     QString stillWaitsText(const QString& what, qint64 waitedMs) const;
-    QString sentText(const Entry& entry) const;
+    QString sentText(const Entry& entry, qint64 leftAt) const;
 
     DeviceInterface* const gateway;
     const std::atomic<device_t>* const handle;
@@ -201,11 +234,9 @@ private:
     QString axisName;
     const Clock clock;
     // The thread's call bar: set, its lock waits end and nothing more reaches the controller.
-    // Set for good by dropping, or for the entry under way when a stop takes its place.
+    // Set for good by dropping, or for the entry under way when it is barred.
     std::atomic<bool> callBar{false};
     std::atomic<bool> dropping{false};
-    // A call of the command under way has had the gateway: it has started.
-    std::atomic<bool> started{false};
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -227,6 +258,7 @@ private:
     {
         QPointer<QObject> context;
         JobReply reply;
+        std::function<void()> waits;
     };
     std::map<quint64, Pending> pending;
     quint64 nextTicket = 1;

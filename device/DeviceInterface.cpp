@@ -24,6 +24,7 @@ thread_local bool goesFirst = false;
 thread_local std::atomic<bool>* holdMark = nullptr;
 thread_local bool quietFailures = false;
 thread_local DeviceInterface::CallCounts callCounts;
+thread_local const char* lastCommandTaken = nullptr;
 
 bool callsBarred() { return callBar && callBar->load(); }
 
@@ -67,6 +68,11 @@ DeviceInterface::CallCounts DeviceInterface::callCountsHere()
     return callCounts;
 }
 
+const char* DeviceInterface::lastCommandTakenHere()
+{
+    return lastCommandTaken;
+}
+
 DeviceInterface::QuietFailures::QuietFailures() : outer(quietFailures)
 {
     quietFailures = true;
@@ -77,8 +83,8 @@ DeviceInterface::QuietFailures::~QuietFailures()
     quietFailures = outer;
 }
 
-DeviceInterface::LockWait::LockWait(QDeadlineTimer deadline, Until until, std::atomic<bool>* started)
-    : deadline(deadline), until(until), startedMark(started), outer(lockScope)
+DeviceInterface::LockWait::LockWait(QDeadlineTimer deadline, Until until, FirstLock firstLock)
+    : deadline(deadline), until(until), firstLock(std::move(firstLock)), outer(lockScope)
 {
     lockScope = this;
 }
@@ -86,6 +92,15 @@ DeviceInterface::LockWait::LockWait(QDeadlineTimer deadline, Until until, std::a
 DeviceInterface::LockWait::~LockWait()
 {
     lockScope = outer;
+}
+
+bool DeviceInterface::firstLockAllowed(const LockWait* scope)
+{
+    for (const LockWait* s = scope; s; s = s->outer) {
+        if (!s->started && s->firstLock && !s->firstLock())
+            return false;
+    }
+    return true;
 }
 
 bool DeviceInterface::lock()
@@ -120,6 +135,8 @@ bool DeviceInterface::lock()
         const bool mine = goesFirst ? *first.begin() == turn : first.empty() && *others.begin() == turn;
         // An expired deadline still takes a free lock.
         if (!held && mine) {
+            if (!firstLockAllowed(scope))
+                break;
             held = true;
             got = true;
             markedHolder.store(holdMark != nullptr);
@@ -153,11 +170,8 @@ bool DeviceInterface::lock()
     guard.unlock();
     if (got) {
         ++callCounts.made;
-        for (LockWait* s = scope; s; s = s->outer) {
+        for (LockWait* s = scope; s; s = s->outer)
             s->started = true;
-            if (s->startedMark)
-                s->startedMark->store(true);
-        }
         return true;
     }
     ++callCounts.refused;
@@ -198,8 +212,10 @@ result_t DeviceInterface::finish(const char* name, OnValueError onValueError, re
     lastResultValue.store(result);
     // Unlocked before the signal: a slot connected directly may call the gateway again.
     unlock();
-    if (result == result_ok && std::strncmp(name, "command_", 8) == 0)
+    if (result == result_ok && std::strncmp(name, "command_", 8) == 0) {
+        lastCommandTaken = name;
         emit commandTaken();
+    }
     if (result != result_ok && !quietFailures) {
         if (result == result_value_error && onValueError == OnValueError::Warning)
             emit warningSignal(name, result);

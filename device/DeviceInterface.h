@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -148,6 +149,9 @@ public:
         quint64 refused = 0;
     };
     static CallCounts callCountsHere();
+    // The last command ("command_power_off") the controller took from the calling thread through
+    // any gateway; null before the first.
+    static const char* lastCommandTakenHere();
 
     // While one lives, a failed call of the calling thread emits neither errorSignal nor
     // warningSignal: the caller tells it in its own words (a stop that waits for a lost
@@ -174,8 +178,12 @@ public:
     {
     public:
         enum class Until { EveryCall, FirstCall };
-        // started, when given, is set once a call of the scope has had the lock (from its thread).
-        explicit LockWait(QDeadlineTimer deadline, Until until = Until::EveryCall, std::atomic<bool>* started = nullptr);
+        // Asked as the scope's first call is about to take a free lock, with the gateway's state
+        // held: false refuses that call as a bar would. Whoever may call a command off from
+        // another thread decides with it, so that the command is either started or called off,
+        // never both.
+        using FirstLock = std::function<bool()>;
+        explicit LockWait(QDeadlineTimer deadline, Until until = Until::EveryCall, FirstLock firstLock = {});
         ~LockWait();
         LockWait(const LockWait&) = delete;
         LockWait& operator=(const LockWait&) = delete;
@@ -186,7 +194,7 @@ public:
         friend class DeviceInterface;
         const QDeadlineTimer deadline;
         const Until until;
-        std::atomic<bool>* const startedMark;
+        const FirstLock firstLock;
         LockWait* const outer;
         bool refusedLock = false;
         bool started = false;
@@ -220,6 +228,9 @@ private:
     enum class OnValueError { Error, Warning };
 
     bool lock();
+    // Asked with the gateway's state held, as a call is about to take a free lock: every scope
+    // whose first call it is agrees.
+    static bool firstLockAllowed(const LockWait* scope);
     // The lock however long it takes and whatever bars the thread; still after those that go first.
     void lockRegardless();
     void unlock();

@@ -1,7 +1,6 @@
 #include "mainwindow/ZeroCommand.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <cstring>
 #include <memory>
@@ -14,32 +13,17 @@
 
 namespace {
 
-// The undo has a lock wait of its own: a zero whose command_zero found no lock in time still
-// puts the old borders back.
-constexpr int undoLockMs = 1000;
-
-void writeBordersBack(MotorSettings& motor)
-{
-    const std::atomic<bool>* const bar = DeviceInterface::threadCallBar();
-    DeviceInterface::setThreadCallBar(nullptr);
-    {
-        DeviceInterface::LockWait undo{QDeadlineTimer(undoLockMs)};
-        motor.writeRecordToDevice(MotorSettings::EdgesRecord);
-    }
-    DeviceInterface::setThreadCallBar(bar);
-}
-
-// Puts the old borders back on the controller. A stop that barred the zero must not keep the
-// undo out too: the controller would keep borders shifted for a position never reset. It goes
-// once that stop has gone, never before it.
-void undoBorders(MotorSettings* motor)
+// Puts the old borders back on the controller. A stop that bars it must not keep the undo out:
+// the controller would keep borders shifted for a position never reset. It goes once that stop
+// has gone, never before it, and again after a newer stop that bars it meanwhile.
+void undoBorders(const std::shared_ptr<MotorSettings>& old)
 {
     if (!DeviceInterface::callsRefusedHere()) {
-        writeBordersBack(*motor);
-        return;
+        old->writeRecordToDevice(MotorSettings::EdgesRecord);
+        if (!DeviceInterface::callsRefusedHere())
+            return;
     }
-    auto old = std::make_shared<MotorSettings>(*motor);
-    AxisCourier::afterStops([old] { writeBordersBack(*old); });
+    AxisCourier::afterStops([old] { undoBorders(old); });
 }
 
 } // namespace
@@ -86,12 +70,12 @@ ZeroCommand::Outcome ZeroCommand::run(const QString& side, int sliderMin, int sl
         motor->edges = old;
         // A corrected value (-3) did reach the controller: put the old borders back there too.
         if (written == result_value_error)
-            undoBorders(motor);
+            undoBorders(std::make_shared<MotorSettings>(*motor));
         return Outcome::BordersUnsent;
     }
     if (gateway->command_zero(handle->load()) != result_ok) {
         motor->edges = old;
-        undoBorders(motor);
+        undoBorders(std::make_shared<MotorSettings>(*motor));
         return Outcome::ZeroFailed;
     }
     return Outcome::Zeroed;

@@ -123,7 +123,7 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         updateThreads.append(thread);
         couriers.append(new AxisCourier(devices[i], &deviceHandle[i], QString::fromLocal8Bit(deviceName[i])));
         couriers.last()->followReopenings(&thread->reopenings());
-        auto* dialog = new SettingsDlg(nullptr, thread, devices[i], true, couriers.last(), SettingsDlg::StartRead::Later);
+        auto* dialog = new SettingsDlg(nullptr, thread, devices[i], true, *couriers.last(), SettingsDlg::StartRead::Later);
         dialog->setWindowFlags(dialog->windowFlags() | Qt::Tool);
         settingsDlgs.append(dialog);
     }

@@ -20,7 +20,7 @@ void SettingsCommands::restoreFromFlash()
     dialog.dropUnappliedEdits();
     dialog.transfers.readWith(
         job, tr("Restore from flash"), tr("Restoring the settings of %1 from flash").arg(dialog.axisText()),
-        [this](SettingsJob& done, SettingsTransfers::ReadEnd) {
+        SettingsTransfers::WhenCut::AskForRead, [this](SettingsJob& done, SettingsTransfers::ReadEnd) {
             const result_t result = done.commandResult;
             // The mark says the controller reloaded its flash: not when it refused to.
             QLabel* label = dialog.ui->configLbl;
@@ -50,7 +50,7 @@ void SettingsCommands::saveToFlash()
             job->command(SettingsJob::Command::SaveToFlash);
             dialog.transfers.readWith(job, tr("Save to flash"),
                                       tr("Saving the settings of %1 to flash").arg(dialog.axisText()),
-                                      [this](SettingsJob& done, SettingsTransfers::ReadEnd end) {
+                                      SettingsTransfers::WhenCut::KeepPages, [this](SettingsJob& done, SettingsTransfers::ReadEnd end) {
                                           if (end != SettingsTransfers::ReadEnd::Cut)
                                               tellSaved(done.commandResult);
                                       });

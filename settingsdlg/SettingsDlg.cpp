@@ -127,7 +127,7 @@ bool invokeIntGetter(QObject* object, const char* name, int* value)
 } // namespace
 
 SettingsDlg::SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInterface* gateway, bool multiaxis,
-                         AxisCourier* courier, StartRead startRead)
+                         AxisCourier& courier, StartRead startRead)
     : QDialog(parent), multiaxis(multiaxis), gateway(gateway), updateThread(updateThread), ui(new Ui::SettingsDlg)
 {
     loadProgramResources();
@@ -150,9 +150,7 @@ SettingsDlg::SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInte
 
     ui->setupUi(this);
     keepOnScreen(this);
-    runner = new SettingsJobRunner(this, gateway, updateThread->deviceHandle);
-    runner->setCourier(courier);
-    runner->setAxisName(axisText());
+    runner = new SettingsJobRunner(this, courier);
     // The line of the transfers, above the buttons.
     auto* transferLine = new QHBoxLayout;
     transferLine->addWidget(runner->line(), 1);
@@ -499,7 +497,6 @@ void SettingsDlg::takeStartRead(const ReconnectRead& read)
     controllerSettings->takeIdentity(read.identity);
     motorSettings->takeBasicRecordsRead(read.settings);
     knownMode = read.identityOutcome.mode;
-    runner->setAxisName(axisText());
     if (auto* about = controllerPage(P::AboutDevice))
         about->FromClassToUi();
     if (auto* typePage = controllerPage(P::MotorType))

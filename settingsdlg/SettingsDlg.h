@@ -49,10 +49,10 @@ public:
     // (takeStartRead).
     enum class StartRead { Now, Later };
     // Owners stop the polling thread before deleting the dialog: a firmware run waits in that
-    // thread's reconnection, which only its stop request ends. courier: the axis' (not owned),
-    // which takes every read and write of the dialog to the controller; null: one of its own.
+    // thread's reconnection, which only its stop request ends. courier: the axis' own (not owned,
+    // outliving the dialog), which takes every read and write of the dialog to the controller.
     SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInterface* gateway, bool multiaxis,
-                AxisCourier* courier = nullptr, StartRead startRead = StartRead::Now);
+                AxisCourier& courier, StartRead startRead = StartRead::Now);
     ~SettingsDlg() override;
 
     // The identity and basic records the owner read for it on the axis' courier (StartRead::Later).

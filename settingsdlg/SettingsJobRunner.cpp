@@ -3,12 +3,20 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "device/DeviceInterface.h"
+#include "log/MessageLog.h"
 #include "settings_model/SettingsJob.h"
 
-SettingsJobRunner::SettingsJobRunner(QWidget* dialog, DeviceInterface* gateway, std::atomic<device_t>* handle)
-    : QObject(dialog), dialog(dialog), gateway(gateway), handle(handle), label(new QLabel(dialog)),
-      readAgain(new QPushButton(tr("Read again"), dialog))
+namespace {
+
+QString waitsText(const QString& doing)
+{
+    return SettingsJobRunner::tr("%1 waits for the controller.").arg(doing);
+}
+
+} // namespace
+
+SettingsJobRunner::SettingsJobRunner(QWidget* dialog, AxisCourier& courier)
+    : QObject(dialog), courier(courier), label(new QLabel(dialog)), readAgain(new QPushButton(tr("Read again"), dialog))
 {
     label->setObjectName(QStringLiteral("transferLbl"));
     label->setWordWrap(true);
@@ -26,27 +34,6 @@ SettingsJobRunner::~SettingsJobRunner()
     dropAll();
 }
 
-void SettingsJobRunner::setCourier(AxisCourier* courier)
-{
-    given = courier;
-}
-
-void SettingsJobRunner::setAxisName(const QString& name)
-{
-    axisName = name;
-    if (own)
-        own->setAxis(name);
-}
-
-AxisCourier* SettingsJobRunner::courier()
-{
-    if (given)
-        return given;
-    if (!own)
-        own = std::make_unique<AxisCourier>(gateway, handle, axisName);
-    return own.get();
-}
-
 void SettingsJobRunner::start(std::shared_ptr<SettingsJob> job, const QString& what, const QString& doing, Reply reply)
 {
     const bool wasBusy = busy();
@@ -54,8 +41,10 @@ void SettingsJobRunner::start(std::shared_ptr<SettingsJob> job, const QString& w
     tell(QString(), false);
     ticks = 0;
     progress.start();
-    courier()->sendJob(
-        AxisCourier::Kind::Command, what, [job](DeviceInterface& device, device_t) { return job->run(device); }, this,
+    // The operator's jobs wait their turn however slow the controller is: Cancel, the close or a
+    // stop ends them.
+    running.back().ticket = courier.sendJob(
+        AxisCourier::Kind::Transfer, what, [job](DeviceInterface& device, device_t) { return job->run(device); }, this,
         [this, job, reply](result_t, AxisCourier::Outcome outcome) {
             for (auto it = running.begin(); it != running.end(); ++it) {
                 if (it->job == job) {
@@ -71,15 +60,18 @@ void SettingsJobRunner::start(std::shared_ptr<SettingsJob> job, const QString& w
             if (running.empty())
                 emit busyChanged(false);
             reply(*job, outcome);
-        });
+        },
+        [this, job] { tellWaiting(job); });
     if (!wasBusy)
         emit busyChanged(true);
 }
 
 void SettingsJobRunner::dropAll()
 {
-    for (const Running& entry : running)
+    for (const Running& entry : running) {
         entry.job->drop();
+        courier.withdraw(entry.ticket);
+    }
 }
 
 void SettingsJobRunner::tell(const QString& text, bool offerRead)
@@ -89,11 +81,28 @@ void SettingsJobRunner::tell(const QString& text, bool offerRead)
     readAgain->setVisible(offerRead);
 }
 
+void SettingsJobRunner::tellWaiting(const std::shared_ptr<SettingsJob>& job)
+{
+    for (Running& entry : running) {
+        if (entry.job != job || entry.waits)
+            continue;
+        entry.waits = true;
+        MessageLog::insertProgramLine(waitsText(entry.doing), 2);
+    }
+    showProgress();
+}
+
 void SettingsJobRunner::showProgress()
 {
     if (running.empty())
         return;
     const Running& shown = running.front();
+    // Until its first record is in, a job that waits says so at once.
+    if (shown.waits && shown.job->done() == 0) {
+        label->setText(waitsText(shown.doing));
+        label->show();
+        return;
+    }
     label->setText(tr("%1: %2 of %3").arg(shown.doing).arg(shown.job->done()).arg(shown.job->total()));
     // A job of a normal controller is in before the line would show.
     if (++ticks >= 2)

@@ -61,14 +61,14 @@ void SettingsTransfers::read(bool all, bool showStage, ReadDone done)
 }
 
 void SettingsTransfers::readWith(std::shared_ptr<SettingsJob> job, const QString& what, const QString& doing,
-                                 std::function<void(SettingsJob& job, ReadEnd end)> done)
+                                 WhenCut whenCut, std::function<void(SettingsJob& job, ReadEnd end)> done)
 {
-    dialog.runner->start(job, what, doing, [this, doing, done](SettingsJob& taken, Outcome outcome) {
+    dialog.runner->start(job, what, doing, [this, doing, whenCut, done](SettingsJob& taken, Outcome outcome) {
         ReadEnd end = ReadEnd::Cut;
         if (taken.wasDropped())
             return;
         if (outcome != Outcome::Done) {
-            tellNotTaken(doing, outcome);
+            tellNotTaken(doing, outcome, whenCut);
         } else {
             show(&taken, true, false);
             end = taken.mode == 1 || taken.readResult == result_ok ? ReadEnd::Whole : ReadEnd::Failed;
@@ -77,8 +77,16 @@ void SettingsTransfers::readWith(std::shared_ptr<SettingsJob> job, const QString
     });
 }
 
-void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome)
+void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome, WhenCut whenCut)
 {
+    if (whenCut == WhenCut::KeepPages) {
+        // Nothing it read was taken, and the controller holds what the pages show: they stay
+        // as the operator left them, and usable.
+        dialog.runner->tell(outcome == Outcome::Cut ? tr("%1 was cut short; the pages keep their values.").arg(what)
+                                                    : tr("%1 did not start; the pages keep their values.").arg(what),
+                            false);
+        return;
+    }
     dialog.wholeRead = false;
     dialog.updateApplyEnabled();
     dialog.runner->tell(outcome == Outcome::Cut

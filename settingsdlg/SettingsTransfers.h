@@ -46,7 +46,10 @@ public:
     void apply(const QString& afterwards, const QString& what, const QString& doing, ApplyDone done = {});
     // A job whose steps read all (SettingsJob::readAll) among others: taken as read(true) takes
     // it. done gets the job after it was taken, or told as cut short; not when it was dropped.
-    void readWith(std::shared_ptr<SettingsJob> job, const QString& what, const QString& doing,
+    // Cut short or not sent, a job that changes what the controller holds (Restore) asks for a
+    // whole read before Apply; one that does not (Save to flash) leaves the pages as they are.
+    enum class WhenCut { AskForRead, KeepPages };
+    void readWith(std::shared_ptr<SettingsJob> job, const QString& what, const QString& doing, WhenCut whenCut,
                   std::function<void(SettingsJob& job, ReadEnd end)> done);
     // Copies of the dialog's records for a job.
     std::shared_ptr<SettingsJob> newJob() const;
@@ -64,8 +67,9 @@ private:
     void takeApply(SettingsJob& job, AxisCourier::Outcome outcome, const MotorSettings& before,
                    const MotorSettings& edited, const std::shared_ptr<ApplyReport>& report, const QString& afterwards,
                    const ApplyDone& done);
-    // A read that was not taken: the line says so and offers it again.
-    void tellNotTaken(const QString& what, AxisCourier::Outcome outcome);
+    // A read that was not taken: the line says so and, unless the pages still hold what they
+    // did, offers it again.
+    void tellNotTaken(const QString& what, AxisCourier::Outcome outcome, WhenCut whenCut = WhenCut::AskForRead);
 
     SettingsDlg& dialog;
 };

@@ -1,7 +1,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QVector>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -16,14 +18,19 @@
 
 static const char* const axis = "sim:axis1";
 
-// The commands the controller took, in order: "stop", "sstp", "move", ...
+// The commands and records the controller took, in order: "stop", "sstp", "set_edges_settings", ...
 static QStringList taken()
 {
     QStringList out;
     for (int i = 0; i < trovsim_journal_size(); ++i) {
         trovsim_call_t call{};
-        if (trovsim_journal_entry(i, &call) == 0 && call.result == result_ok && QByteArray(call.function).startsWith("command_"))
-            out << QString::fromLatin1(call.function).mid(8);
+        if (trovsim_journal_entry(i, &call) != 0 || call.result != result_ok)
+            continue;
+        const QByteArray function(call.function);
+        if (function.startsWith("command_"))
+            out << QString::fromLatin1(function.mid(8));
+        else if (function.startsWith("set_"))
+            out << QString::fromLatin1(function);
     }
     return out;
 }
@@ -49,6 +56,17 @@ static QStringList calls()
             out << QString::fromLatin1(call.function);
     }
     return out;
+}
+
+// What a cut Zero puts right once the stops have gone, as its undo does: the borders read and
+// written back, asked for again when a newer stop bars it.
+static void putBordersBack(DeviceInterface& device, device_t id)
+{
+    edges_settings_t edges{};
+    if (device.get_edges_settings(id, &edges) == result_ok)
+        device.set_edges_settings(id, &edges);
+    if (DeviceInterface::callsRefusedHere())
+        AxisCourier::afterStops([&device, id] { putBordersBack(device, id); });
 }
 
 // A fresh controller whose status read another thread holds in the simulator, as polling's
@@ -104,15 +122,18 @@ class TestAxisCourier : public QObject
     Q_OBJECT
 
 private slots:
-    // Each step of "sent", while the read is held: STOP, Soft (the windows' soft stop: a power-off
-    // for an axis standing still), key (a jog's release), move and jog (motion commands), zero (a
-    // command); +ms moves the courier's clock on and looks at the waits; read: the settings read of a
-    // controller back, whose reply tells whether the records read were taken into the model of this
-    // thread; lose unplugs the controller, release ends the read and waits until the courier has
-    // tried its command, idle waits until it has done all, close and reopen are polling's (reuse:
-    // the library hands the old handle number back); force:<call>:<result>:<times> makes the
-    // controller answer so; closing starts the window's close, which release lets end. "finish":
-    // the courier ends before the read does.
+    // Each step of "sent", while the read is held: STOP, Soft (the windows' soft stop: a
+    // power-off for an axis standing still), key (a jog's release), move and jog (motion
+    // commands), zero (a command); +ms moves the courier's clock on and looks at the waits, ~ms
+    // only moves it; read: the settings read of a controller back, whose reply tells whether
+    // the records read were taken into the model of this thread; undo: a Zero that, cut, puts
+    // the borders back after the stops; lose unplugs the controller, release ends the read and
+    // waits until the courier has tried its command, idle waits until it has done all, close
+    // and reopen are polling's (reuse: the library hands the old handle number back);
+    // force:<call>:<result>:<times> makes the controller answer so; hold:<call> holds the
+    // controller's next such call (release then waits until it is held), free:<call> lets it
+    // go; closing starts the window's close, which release lets end; N*step is the step N
+    // times. "finish": the courier ends before the read does.
     void commandsWaitForTheGateway_data()
     {
         QTest::addColumn<QString>("sent");
@@ -149,6 +170,9 @@ private slots:
             << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s.",
                            "SN 1: Zero was not sent: the controller was busy for 1 s."}
             << QStringList{"zero -1", "move -1"};
+        QTest::newRow("a command whose second passes before the watcher looks is not sent")
+            << "move ~1000 release" << false << QStringList{}
+            << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s."} << QStringList{"move -1"};
         QTest::newRow("a stop waiting 1 s is told, and when it goes")
             << "STOP +1000" << false << QStringList{"stop"}
             << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
@@ -203,6 +227,34 @@ private slots:
         QTest::newRow("STOP refused four times is told in red; the next STOP is tried itself")
             << "force:command_stop:-1:4 STOP release idle STOP" << false << QStringList{"stop"} << QStringList{red}
             << QStringList{"STOP -1", "STOP 0"};
+        QTest::newRow("a stop whose own call is under way is not told waiting")
+            << "hold:command_stop STOP release +1000 free:command_stop" << false << QStringList{"stop"} << QStringList{}
+            << QStringList{"STOP 0"};
+        QTest::newRow("a stop's time runs to the moment its call left")
+            << "hold:command_stop STOP +1000 release +500 free:command_stop" << false << QStringList{"stop"}
+            << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
+                           "SN 1: Stop sent, 1 s after it was pressed."}
+            << QStringList{"STOP 0"};
+        QTest::newRow("a soft stop that powers a standing axis off says so")
+            << "Soft +1000" << false << QStringList{"power_off"}
+            << QStringList{"SN 1: Soft stop still waits: the controller has not answered for 1 s.",
+                           "SN 1: Soft stop on a standing axis: power off sent, 1 s after it was pressed."}
+            << QStringList{"Soft 0"};
+        QTest::newRow("a STOP while a cut Zero is put right goes before the rest of it")
+            << "undo STOP hold:get_edges_settings release STOP free:get_edges_settings" << false
+            << QStringList{"stop", "stop", "set_edges_settings"} << QStringList{"SN 1: Zero not sent: Stop came first."}
+            << QStringList{"undo -1", "STOP 0", "STOP 0"};
+        QTest::newRow("the close ends a cut Zero being put right")
+            << "undo STOP hold:get_edges_settings release move closing free:get_edges_settings" << false
+            << QStringList{"stop"}
+            << QStringList{"SN 1: Zero not sent: Stop came first.", "SN 1: Move to was not sent: the window closed."}
+            << QStringList{"undo -1", "STOP 0", "move -1"};
+        // The queue full, a jog's release takes the place of the newest command waiting.
+        const QStringList moves = QVector<QString>(AxisCourier::queueLimit - 1, "move").toList();
+        QTest::newRow("a release with the queue full")
+            << QStringLiteral("%1*move key").arg(AxisCourier::queueLimit) << false << moves + QStringList{"sstp"}
+            << QStringList{"SN 1: Move to not sent: Jog release came first."}
+            << QStringList{"move -1"} + QStringList(moves).replaceInStrings("move", "move 0") + QStringList{"key 0"};
         QTest::newRow("a settings read goes in its turn; what it read is taken in its reply")
             << "move read" << false << QStringList{"move"} << QStringList{} << QStringList{"move 0", "read 0 taken"};
         QTest::newRow("a stop ends a settings read; the model keeps what it held")
@@ -223,6 +275,13 @@ private slots:
         std::atomic<uint64_t> reopenings{0};
         QStringList got;
         QStringList early;
+        // The calls held by hold:, until free:.
+        QStringList holds;
+        const auto holding = [&holds] {
+            return std::any_of(holds.begin(), holds.end(), [](const QString& call) {
+                return trovsim_wait_held(axis, call.toLatin1().constData(), 0) == 0;
+            });
+        };
         std::thread closing;
         const auto closed = qScopeGuard([&closing] {
             if (closing.joinable())
@@ -235,29 +294,54 @@ private slots:
             AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"), [&clock] { return clock.load(); });
             courier.followReopenings(&reopenings);
             std::atomic<bool> finished{false};
+            QStringList steps;
             for (const QString& step : sent.split(' ')) {
+                const int times = step.contains('*') ? step.section('*', 0, 0).toInt() : 1;
+                for (int i = 0; i < times; ++i)
+                    steps << step.section('*', -1);
+            }
+            for (const QString& step : steps) {
                 const auto reply = [&got, step](result_t result) { got << QStringLiteral("%1 %2").arg(step).arg(result); };
                 const auto stopCommand = [](DeviceInterface& device, device_t id) { return device.command_stop(id); };
-                if (step.startsWith('+')) {
+                if (step.startsWith('+') || step.startsWith('~')) {
                     clock += step.mid(1).toLongLong();
-                    courier.watchWaits();
+                    if (step.startsWith('+'))
+                        courier.watchWaits();
                 } else if (step.startsWith("force:")) {
                     const QStringList force = step.split(':');
                     QCOMPARE(trovsim_force_result(axis, force[1].toLatin1().constData(), force[2].toInt(), force[3].toInt()), 0);
+                } else if (step.startsWith("hold:")) {
+                    holds << step.mid(5);
+                    QCOMPARE(trovsim_hold_call(axis, qPrintable(holds.last())), 0);
+                } else if (step.startsWith("free:")) {
+                    holds.removeAll(step.mid(5));
+                    QCOMPARE(trovsim_release_call(axis, qPrintable(step.mid(5))), 0);
+                } else if (step == "undo") {
+                    courier.send(AxisCourier::Kind::Command, QStringLiteral("Zero"),
+                                 [](DeviceInterface& device, device_t id) {
+                                     const result_t result = device.command_zero(id);
+                                     if (DeviceInterface::callsRefusedHere())
+                                         AxisCourier::afterStops([&device, id] { putBordersBack(device, id); });
+                                     return result;
+                                 },
+                                 nullptr, reply);
                 } else if (step == "reuse") {
                     trovsim_reuse_handles(1);
                 } else if (step == "lose") {
                     QCOMPARE(trovsim_unplug(axis), 0);
                 } else if (step == "release") {
                     release();
-                    // What was under way has gone, or has been tried.
-                    QTRY_VERIFY_WITH_TIMEOUT(courier.idle() || courier.awaitsController() || attempted(), scaledMs(5000));
+                    // What was under way has gone, or has been tried; or the call held is.
+                    QTRY_VERIFY_WITH_TIMEOUT(holds.isEmpty() ? courier.idle() || courier.awaitsController() || attempted()
+                                                             : holding(),
+                                             scaledMs(5000));
                 } else if (step == "idle") {
                     QTRY_VERIFY_WITH_TIMEOUT(courier.idle(), scaledMs(5000));
                 } else if (step == "closing") {
                     closing = std::thread([&courier, &finished] { finished = courier.finish(scaledMs(5000)); });
                     // What the close dropped is told before it waits for the stops.
-                    QTRY_VERIFY_WITH_TIMEOUT(!(early += takeLogMessages(polling.log)).isEmpty(), scaledMs(5000));
+                    QTRY_VERIFY_WITH_TIMEOUT(!(early += takeLogMessages(polling.log)).filter("the window closed.").isEmpty(),
+                                             scaledMs(5000));
                 } else if (step == "read") {
                     auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Settings, ControllerIdentity(), model);
                     courier.send(
@@ -307,7 +391,7 @@ private slots:
                 }
                 // The first command is under way, waiting for the gateway or the controller, or
                 // tried again; with no controller open, a stop waits for it.
-                QTRY_VERIFY_WITH_TIMEOUT(courier.idle() || courier.awaitsController() || courier.isFinished() ||
+                QTRY_VERIFY_WITH_TIMEOUT(courier.idle() || courier.awaitsController() || courier.isFinished() || holding() ||
                                              (handle.load() != -1 && (held ? GatewayWaits::count() > 0 : attempted())),
                                          scaledMs(5000));
             }

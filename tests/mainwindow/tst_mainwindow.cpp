@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "support/RecordingPrompter.h"
@@ -327,19 +328,21 @@ private slots:
 
     // The settings dialog never holds the window: it opens at once, a STOP during its read goes
     // as soon as the call under way is in and cuts the read short, and Save to flash goes while
-    // polling's reads take 0.8 s.
+    // polling's reads take 0.8 s; on a controller slower than the start limit, it waits its turn,
+    // says so, and goes.
     void settingsDialogNeverHoldsTheWindow_data()
     {
         QTest::addColumn<QString>("act");
         QTest::newRow("opened, STOP during its read") << "open";
         QTest::newRow("Save to flash while polling reads slowly") << "flash";
+        QTest::newRow("Save to flash behind a held read, then 0.8-2.5 s a call") << "slow";
     }
 
     void settingsDialogNeverHoldsTheWindow()
     {
         QFETCH(QString, act);
         window->settingsDialog()->hide();
-        if (act == "flash") {
+        if (act != "open") {
             QVERIFY(open(false));
             windowClosed = true;
         }
@@ -368,13 +371,31 @@ private slots:
             form->settingsBtn->click();
             QVERIFY(settled(*dialog));
             takeLogMessages(*log);
-            QCOMPARE(trovsim_delay_call(axis, "get_status", 800, 1000000), 0);
+            // slow: polling's next read held past the start limit, then its reads and the save as
+            // slow as a controller on USB retries.
+            const bool slow = act == "slow";
+            std::optional<HeldCall> read;
+            if (slow) {
+                read.emplace(axis, "get_status", 30000);
+                QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+                QCOMPARE(trovsim_delay_call(axis, "get_chart_data", 800, 1000000), 0);
+                QCOMPARE(trovsim_delay_call(axis, "command_save_settings", 1500, 1000000), 0);
+            }
+            QCOMPARE(trovsim_delay_call(axis, "get_status", slow ? 2500 : 800, 1000000), 0);
             const int saves = trovsim_call_count(axis, "command_save_settings");
             const LoopHeartbeat heartbeat;
             dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, 30000);
-            QVERIFY(settled(*dialog, 30000));
-            gap = heartbeat.largestGapMs();
+            if (slow) {
+                const QString waits = QStringLiteral("Saving the settings of SN 10001 to flash waits for the controller.");
+                QStringList said;
+                QTRY_VERIFY_WITH_TIMEOUT((said += takeLogMessages(*log)).contains(waits), scaledMs(5000));
+                QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), waits);
+                read->release();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, scaledMs(30000));
+            QVERIFY(settled(*dialog, scaledMs(30000)));
+            if (!slow)
+                gap = heartbeat.largestGapMs();
             trovsim_clear_faults();
             QCOMPARE(prompter.texts, QStringList());
             QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));

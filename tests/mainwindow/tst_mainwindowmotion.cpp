@@ -376,18 +376,22 @@ private slots:
     }
 
     // Soft stop decides on a fresh status: a moving axis is soft-stopped, also when the move was
-    // sent after the last sample; a standing one is powered off. Move to, then Soft stop at once:
-    // the move goes no more, and the axis given it is soft-stopped, not powered off.
+    // sent after the last sample; a standing one is powered off, and when that waited for the
+    // controller, the line says what went. Move to, then Soft stop at once: the move goes no more,
+    // and the axis given it is soft-stopped, not powered off.
     void softStopDecidesOnAFreshStatus_data()
     {
         QTest::addColumn<int>("afterMs"); // -1: Move to and Soft stop clicked while a read holds the gateway
-        QTest::newRow("move just sent") << 0;
-        QTest::newRow("move under way") << 100;
-        QTest::newRow("Move to, then Soft stop at once") << -1;
+        QTest::addColumn<bool>("secondHeld"); // the second Soft stop waits for a status read over the start limit
+        QTest::newRow("move just sent") << 0 << false;
+        QTest::newRow("move under way") << 100 << false;
+        QTest::newRow("Move to, then Soft stop at once") << -1 << false;
+        QTest::newRow("the second Soft stop waits, then powers off") << 100 << true;
     }
     void softStopDecidesOnAFreshStatus()
     {
         QFETCH(int, afterMs);
+        QFETCH(bool, secondHeld);
         int from = journalSize();
         if (afterMs < 0) {
             window->moveToSpinBox()->setValue(5000);
@@ -409,8 +413,18 @@ private slots:
         QVERIFY(runUntil([from] { return !commandsSince(from).isEmpty(); }, 2000));
         QCOMPARE(commandsSince(from), QStringList{"sstp"});
         QVERIFY(runUntil([] { return lastStatus.MvCmdSts == MVCMD_SSTP && !(lastStatus.MoveSts & 1); }, 5000));
+        if (secondHeld) {
+            QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
+            QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        }
         from = journalSize();
-        window->OnSstpBtnPressed();
+        QTest::mouseClick(window->form()->sstpBtn, Qt::LeftButton);
+        if (secondHeld) {
+            QVERIFY(QTest::qWaitFor([this] { return tableShows("SN 10001: Soft stop still waits"); }, scaledMs(5000)));
+            QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
+            QVERIFY(runUntil([this] { return tableShows("SN 10001: Soft stop on a standing axis: power off sent, "); },
+                             5000));
+        }
         QVERIFY(runUntil([from] { return !commandsSince(from).isEmpty(); }, 2000));
         QCOMPARE(commandsSince(from), QStringList{"power_off"});
     }

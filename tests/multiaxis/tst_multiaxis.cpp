@@ -1047,12 +1047,13 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
 
 // A slow controller holds neither the window nor the other axes: the window opens while its
 // identity is read, naming what it waits for; its settings open at once and a STOP meanwhile
-// reaches the other axes at once.
+// reaches the other axes at once; its Save to flash waits its turn, says so, and goes.
 void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
 {
     QTest::addColumn<QString>("act");
     QTest::newRow("opening, Y's identity read held") << "open";
     QTest::newRow("Y's settings opened, its read held, STOP") << "settings";
+    QTest::newRow("Y's Save to flash behind a held read, then 0.8-2.5 s a call") << "flash";
 }
 
 void tst_multiaxis::slowControllerNeverHoldsTheWindow()
@@ -1112,6 +1113,27 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
     w.show();
     QTRY_VERIFY_WITH_TIMEOUT(w.samples[0].connected && w.samples[2].connected, 5000);
     QVERIFY(rig.settle());
+    if (act == "flash") {
+        w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_2"))->click();
+        SettingsDlg& dialog = *w.settingsDlgs[1];
+        QVERIFY(settled(dialog));
+        // Y's polling read held past the start limit, then Y as slow as a controller on USB retries.
+        HeldCall read(axisNames[1], "get_status", 30000);
+        QCOMPARE(trovsim_wait_held(axisNames[1], "get_status", scaledMs(5000)), 0);
+        QCOMPARE(trovsim_delay_call(axisNames[1], "get_status", 2500, 1000000), 0);
+        QCOMPARE(trovsim_delay_call(axisNames[1], "get_chart_data", 800, 1000000), 0);
+        QCOMPARE(trovsim_delay_call(axisNames[1], "command_save_settings", 1500, 1000000), 0);
+        const int saves = calls(1, "command_save_settings");
+        dialog.findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text(),
+                                  QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller."),
+                                  scaledMs(5000));
+        read.release();
+        QTRY_COMPARE_WITH_TIMEOUT(calls(1, "command_save_settings"), saves + 1, scaledMs(30000));
+        QVERIFY(settled(dialog, scaledMs(30000)));
+        trovsim_clear_faults();
+        return;
+    }
     int stops[3];
     for (int a = 0; a < 3; ++a)
         stops[a] = calls(a, "command_stop");

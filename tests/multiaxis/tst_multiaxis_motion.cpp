@@ -444,6 +444,10 @@ private slots:
             << "softStop" << "lost" << "power_off" << "sstp"
             << QStringList{"SN 10001: Soft stop waits for the controller to come back.",
                            "SN 10001: Soft stop sent, N s after it was pressed."};
+        QTest::newRow("Soft stop, X held over the start limit: its line names the power-off")
+            << "softStop" << "held long" << "power_off" << "power_off"
+            << QStringList{"SN 10001: Soft stop still waits: the controller has not answered for N s.",
+                           "SN 10001: Soft stop on a standing axis: power off sent, N s after it was pressed."};
         QTest::newRow("STOP, X back, not sampled yet") << "STOP" << "back" << "stop" << "stop" << QStringList();
         QTest::newRow("STOP, X's and Y's stops take 800 ms: Z's goes at once")
             << "STOP" << "slow" << "stop" << "stop" << QStringList();
@@ -587,7 +591,10 @@ private slots:
         }
         if (x == "lost")
             QCOMPARE(trovsim_unplug(axisNames[0]), 0);
-        if (x == "held" || x == "lost")
+        QStringList told;
+        if (x == "held long")
+            QTRY_VERIFY_WITH_TIMEOUT(!(told += takeLogMessages(log)).filter("still waits").isEmpty(), boundMs);
+        if (x == "held" || x == "held long" || x == "lost")
             QCOMPARE(trovsim_release_call(axisNames[0], "get_status"), 0);
         if (x == "lost") {
             // X's stop waits for polling to open the controller again, then goes.
@@ -606,8 +613,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(w.couriers[0]->idle(), boundMs);
             QCOMPARE(commands(), byAxis(onYZ + onX));
         }
-        QStringList lines = takeLogMessages(log).filter(QRegularExpression("^SN 10001: (Stop|Soft stop) "));
+        QStringList lines = (told + takeLogMessages(log)).filter(QRegularExpression("^SN 10001: (Stop|Soft stop) "));
         lines.replaceInStrings(QRegularExpression("\\d+(\\.\\d)? s after"), "N s after");
+        lines.replaceInStrings(QRegularExpression("for \\d+(\\.\\d)? s\\.$"), "for N s.");
         QTEST(lines, "errors");
     }
 

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "common/WindowPlacement.h"
 #include "device/AxisCourier.h"
@@ -131,6 +132,8 @@ class TestSettingsDlg : public QObject
     std::unique_ptr<DeviceInterface> gateway;
     std::atomic<device_t> handle{-1};
     std::unique_ptr<UpdateThread> poller;
+    // The axis' own, which outlives the test's dialogs.
+    std::unique_ptr<AxisCourier> courier;
     const char* axis = stepperAxis;
     LogAndBoxes logged;
     RecordingPrompter& prompter = logged.prompter;
@@ -139,14 +142,16 @@ class TestSettingsDlg : public QObject
     void open(const char* name)
     {
         axis = name;
+        courier.reset();
         handle = openOnFreshSimulator(gateway, axis);
         QVERIFY(handle != -1);
         poller = std::make_unique<UpdateThread>(0, nullptr, &handle, axis, gateway.get());
+        courier = axisCourier(*gateway, handle);
     }
 
     std::unique_ptr<SettingsDlg> dialog(bool multiaxis = false)
     {
-        auto built = std::make_unique<SettingsDlg>(nullptr, poller.get(), gateway.get(), multiaxis);
+        auto built = std::make_unique<SettingsDlg>(nullptr, poller.get(), gateway.get(), multiaxis, *courier);
         built->AllPagesFromDeviceToClassToUi(true, true);
         settled(*built);
         return built;
@@ -160,7 +165,11 @@ private slots:
         takeLogMessages(log);
     }
 
-    void cleanup() { closeAndRelease(poller, gateway, handle); }
+    void cleanup()
+    {
+        courier.reset();
+        closeAndRelease(poller, gateway, handle);
+    }
 
     // Whatever pages the factory builds: a controller at any state its records accept, shown
     // and applied unchanged, is written nothing and signals no critical change.
@@ -771,7 +780,8 @@ private slots:
 
     // A STOP during a transfer of the dialog goes as soon as the call under way is in: a read cut
     // short leaves the pages as they were and says so, with the read offered again; a write cut
-    // short names what it wrote and what not; a flash command after the cut does not go.
+    // short names what it wrote and what not; a flash command after the cut does not go, and a
+    // save cut short leaves the pages usable as they were.
     void stopCutsATransfer_data()
     {
         QTest::addColumn<QString>("transfer");
@@ -787,8 +797,7 @@ private slots:
         QFETCH(QString, transfer);
         QFETCH(QByteArray, held);
         open(stepperAxis);
-        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 10001"));
-        SettingsDlg shown(nullptr, poller.get(), gateway.get(), false, &courier);
+        SettingsDlg shown(nullptr, poller.get(), gateway.get(), false, *courier);
         shown.show();
         shown.findChild<QTreeWidget*>()->setCurrentItem(shown.treeItem(SettingsPage::HomePosition));
         shown.AllPagesFromDeviceToClassToUi(true, true);
@@ -820,7 +829,7 @@ private slots:
             QVERIFY2(!shown.findChild<QPushButton*>(name)->isEnabled(), name);
         auto* buttons = shown.findChild<QDialogButtonBox*>();
         QVERIFY(!buttons->button(QDialogButtonBox::Ok)->isEnabled() && buttons->button(QDialogButtonBox::Cancel)->isEnabled());
-        courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
+        courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
                      [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
         QCOMPARE(trovsim_release_call(axis, held.constData()), 0);
         QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), 1, 5000);
@@ -843,6 +852,14 @@ private slots:
         // The page shows what it showed: the records read before.
         QCOMPARE(shown.motorSettings->home.FastHome, fastHomeShown);
         QCOMPARE(editedRecord(shown, SettingsPage::HomePosition), -1);
+        if (transfer == "saveFlashBtn") {
+            QVERIFY2(line->isVisible() && line->text().contains("was cut short; the pages keep their values."),
+                     qPrintable(line->text()));
+            QVERIFY(!shown.findChild<QPushButton*>("readAgainBtn")->isVisible());
+            QVERIFY(buttons->button(QDialogButtonBox::Apply)->isEnabled());
+            QVERIFY(shown.findChild<QPushButton*>("saveFlashBtn")->isEnabled());
+            return;
+        }
         QVERIFY2(line->isVisible() && line->text().contains("was cut short; the pages show the settings read before."),
                  qPrintable(line->text()));
         QVERIFY(!buttons->button(QDialogButtonBox::Apply)->isEnabled());
@@ -854,6 +871,78 @@ private slots:
         QCOMPARE(editedRecord(shown, SettingsPage::HomePosition), -1);
         QVERIFY(!line->isVisible() && buttons->button(QDialogButtonBox::Apply)->isEnabled());
         QVERIFY(shown.page(SettingsPage::HomePosition)->isEnabled());
+    }
+
+    // The operator's jobs wait for a busy controller as long as it takes and say so; a STOP or
+    // Cancel ends them, and nothing is sent. A save that did not start leaves the pages as typed
+    // and the dialog usable; only a read asks to be read again. Saved: after Apply took a typed edit.
+    void operatorsJobsWaitTheirTurn_data()
+    {
+        QTest::addColumn<QString>("doing");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("told");
+        const QString saving = "Saving the settings of SN 10001 to flash";
+        QTest::newRow("Save to flash, STOP") << saving << "STOP" << " did not start; the pages keep their values.";
+        QTest::newRow("Save to flash, Cancel") << saving << "Cancel" << "";
+        QTest::newRow("a read, STOP") << "Reading the settings of SN 10001" << "STOP"
+                                      << " did not start; the pages show the settings read before.";
+    }
+
+    void operatorsJobsWaitTheirTurn()
+    {
+        QFETCH(QString, doing);
+        QFETCH(QString, end);
+        QFETCH(QString, told);
+        const bool save = doing.startsWith("Saving");
+        open(stepperAxis);
+        auto shown = dialog();
+        shown->show();
+        auto* buttons = shown->findChild<QDialogButtonBox*>();
+        if (save) {
+            QCOMPARE(editPage(*shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
+            click(*shown, QDialogButtonBox::Apply);
+        }
+        const QString typed = widgetState(shown->page(SettingsPage::HomePosition));
+        // Another thread's status read holds the controller.
+        QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
+        std::thread reader([this] {
+            status_t state{};
+            gateway->get_status(handle.load(), &state);
+        });
+        const auto readEnds = qScopeGuard([&reader] {
+            trovsim_release_call(stepperAxis, "get_status");
+            reader.join();
+        });
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+        takeLogMessages(log);
+        if (save)
+            shown->findChild<QPushButton*>("saveFlashBtn")->click();
+        else
+            shown->AllPagesFromDeviceToClassToUi(true, true);
+        const QString waits = doing + " waits for the controller.";
+        QStringList lines;
+        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(waits), scaledMs(5000));
+        auto* line = shown->findChild<QLabel*>(QStringLiteral("transferLbl"));
+        QCOMPARE(line->text(), waits);
+        if (end == "STOP")
+            courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
+                          [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+        else
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        // Cancel ends it at once, the controller still busy.
+        QVERIFY(end == "STOP" || settled(*shown));
+        QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
+        QVERIFY(settled(*shown));
+        QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
+        QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
+        if (!told.isEmpty())
+            QCOMPARE(line->text(), doing + told);
+        QCOMPARE(widgetState(shown->page(SettingsPage::HomePosition)), typed);
+        QCOMPARE(shown->findChild<QPushButton*>("readAgainBtn")->isVisible(), !save);
+        for (QPushButton* button : {buttons->button(QDialogButtonBox::Apply), buttons->button(QDialogButtonBox::Ok),
+                                    shown->findChild<QPushButton*>("saveFlashBtn"),
+                                    shown->findChild<QPushButton*>("saveFileBtn")})
+            QVERIFY2(button->isEnabled() == save, qPrintable(button->text()));
     }
 
     // Refused beside a critical change, which reads everything back: the refused page shows the

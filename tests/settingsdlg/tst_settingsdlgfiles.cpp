@@ -102,6 +102,8 @@ class TestSettingsDlgFiles : public QObject
     std::unique_ptr<DeviceInterface> gateway;
     std::atomic<device_t> handle{-1};
     std::unique_ptr<UpdateThread> poller;
+    // The axis' own, which outlives the test's dialogs.
+    std::unique_ptr<AxisCourier> courier;
     ScriptedChooser chooser;
     RecordingPrompter prompter;
     const char* axis = "sim:axis1";
@@ -109,6 +111,7 @@ class TestSettingsDlgFiles : public QObject
     std::unique_ptr<SettingsDlg> open(const char* name, bool multiaxis = false, bool bootloader = false)
     {
         axis = name;
+        courier.reset();
         handle = openOnFreshSimulator(gateway, axis);
         if (bootloader) {
             trovsim_enter_bootloader(axis, 1);
@@ -116,7 +119,8 @@ class TestSettingsDlgFiles : public QObject
             handle = gateway->open_device(axis);
         }
         poller = std::make_unique<UpdateThread>(0, nullptr, &handle, axis, gateway.get());
-        auto built = std::make_unique<SettingsDlg>(nullptr, poller.get(), gateway.get(), multiaxis);
+        courier = axisCourier(*gateway, handle);
+        auto built = std::make_unique<SettingsDlg>(nullptr, poller.get(), gateway.get(), multiaxis, *courier);
         built->AllPagesFromDeviceToClassToUi(true, true);
         settled(*built);
         return built;
@@ -158,7 +162,11 @@ private slots:
         prompter.texts.clear();
         prompter.whileOpen = nullptr;
     }
-    void cleanup() { closeAndRelease(poller, gateway, handle); }
+    void cleanup()
+    {
+        courier.reset();
+        closeAndRelease(poller, gateway, handle);
+    }
 
     void saveNamesTheFileAndRefusesProtectedOnes()
     {
@@ -481,7 +489,7 @@ private slots:
         d->OnCompareFileBtnClicked();
         QVERIFY(waited);
 
-        SettingsDlg fresh(nullptr, poller.get(), gateway.get(), false);
+        SettingsDlg fresh(nullptr, poller.get(), gateway.get(), false, *courier);
         fresh.AllPagesFromDeviceToClassToUi(true, true);
         QVERIFY(settled(fresh));
         for (int i = 0; i < d->treeItems.size(); ++i)

@@ -84,6 +84,8 @@ class TestStageSafety : public QObject
     std::unique_ptr<DeviceInterface> gateway;
     std::atomic<device_t> handle{-1};
     std::unique_ptr<UpdateThread> poller;
+    // The axis' own, which outlives the test's dialogs.
+    std::unique_ptr<AxisCourier> courier;
     QTemporaryDir home;
     LogAndBoxes shared;
     MessageLog& log = shared.log;
@@ -91,7 +93,7 @@ class TestStageSafety : public QObject
 
     std::unique_ptr<SettingsDlg> dialog(bool multiaxis = false)
     {
-        auto built = std::make_unique<SettingsDlg>(nullptr, poller.get(), gateway.get(), multiaxis);
+        auto built = std::make_unique<SettingsDlg>(nullptr, poller.get(), gateway.get(), multiaxis, *courier);
         built->AllPagesFromDeviceToClassToUi(true, true);
         built->StageSettingsFromDeviceToClassToUi();
         settled(*built);
@@ -111,6 +113,7 @@ private slots:
         handle = openOnFreshSimulator(gateway, axis);
         QVERIFY(handle != -1);
         poller = std::make_unique<UpdateThread>(0, nullptr, &handle, axis, gateway.get());
+        courier = axisCourier(*gateway, handle);
         lastStatus = status_t();
         lastStatus.Flags = STATE_EEPROM_CONNECTED;
         deviceConnected = true;
@@ -119,6 +122,7 @@ private slots:
 
     void cleanup()
     {
+        courier.reset();
         closeAndRelease(poller, gateway, handle);
         QFile::remove(settingsIniPath());
     }

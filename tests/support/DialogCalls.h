@@ -11,8 +11,22 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
+#include "device/AxisCourier.h"
+#include "device/DeviceInterface.h"
 #include "settingsdlg/SettingsDlg.h"
 #include "trovsim.h"
+
+// The axis' courier a settings dialog goes through, named as the windows name the axis
+// ("SN 10001").
+inline std::unique_ptr<AxisCourier> axisCourier(DeviceInterface& gateway, std::atomic<device_t>& handle)
+{
+    uint32_t serial = 0;
+    gateway.get_serial_number(handle.load(), &serial);
+    return std::make_unique<AxisCourier>(&gateway, &handle, QStringLiteral("SN %1").arg(serial));
+}
 
 inline QStringList setCalls()
 {
