@@ -6,7 +6,10 @@
 #include "support/TestTime.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "app/StartWindow.h"
 #include "common/FileChooser.h"
@@ -227,6 +230,84 @@ private slots:
         }
         FileChooser::install(nullptr);
         QCOMPARE(wrong.join(QStringLiteral("; ")), QString());
+    }
+
+    // A key held 2 s on the X server, with the server's own auto-repeat, which Qt may hand on as
+    // releases and presses of their own: one jog and one soft stop, in each window; the jog
+    // still runs while the key is down.
+    void aHeldKeyIsOneJog_data()
+    {
+        QTest::addColumn<bool>("multiaxis");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("single-axis, Space on the focused Right button") << false << "space";
+        QTest::newRow("multi-axis, the Left arrow") << true << "Left";
+    }
+    void aHeldKeyIsOneJog()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+        QFETCH(bool, multiaxis);
+        QFETCH(QString, key);
+        std::unique_ptr<MultiaxisWindowRig> rig;
+        QWidget* window = nullptr;
+        QString jog;
+        if (multiaxis) {
+            rig = std::make_unique<MultiaxisWindowRig>(2, "axis1:10001:stepper;axis2:10002:stepper");
+            rig->window->refreshTimer->stop();
+            window = rig->window.get();
+            jog = QStringLiteral("left");
+        } else {
+            QVERIFY(harness.openWindow());
+            window = harness.window;
+            jog = QStringLiteral("right");
+        }
+        const std::unique_ptr<MotionWindowHarness, void (*)(MotionWindowHarness*)> closer(
+            &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (multiaxis)
+            rig->window->findChild<QPushButton*>(QStringLiteral("pushButton_moveTo"))->setFocus();
+        else
+            harness.window->form()->rightBtn->setFocus();
+        struct Presses : QObject
+        {
+            int count = 0;
+            int marked = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::KeyPress;
+                marked += event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat();
+                return false;
+            }
+        } presses;
+        const auto sent = [&] {
+            QStringList out;
+            for (int i = 0; i < trovsim_journal_size(); ++i) {
+                trovsim_call_t call{};
+                if (trovsim_journal_entry(i, &call) == 0 && QByteArray(call.device) == "sim:axis1"
+                    && QByteArray(call.function).startsWith("command_"))
+                    out << QString::fromLatin1(call.function + 8);
+            }
+            return out;
+        };
+        trovsim_journal_clear();
+        QCoreApplication::instance()->installEventFilter(&presses);
+        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keydown"), key}), 0);
+        QTest::qWait(1500);
+        // Past the server's first repeat, the key still down.
+        const QStringList whileHeld = sent();
+        QTest::qWait(500);
+        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keyup"), key}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return sent().size() >= 2; }, scaledMs(5000)));
+        QTest::qWait(300);
+        QCoreApplication::instance()->removeEventFilter(&presses);
+        QVERIFY2(presses.count > 5, qPrintable(QStringLiteral("the server repeated the key %1 times").arg(presses.count - 1)));
+        // Qt marks a repeat only when the press is already there as it reads the release.
+        qInfo("%d repeats, %d of them marked", presses.count - 1, presses.marked);
+        QCOMPARE(whileHeld, QStringList{jog});
+        QCOMPARE(sent(), (QStringList{jog, QStringLiteral("sstp")}));
     }
 };
 
