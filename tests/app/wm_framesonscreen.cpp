@@ -250,31 +250,21 @@ private slots:
         QFETCH(bool, multiaxis);
         QFETCH(QString, key);
         std::unique_ptr<MultiaxisWindowRig> rig;
-        QWidget* window = nullptr;
-        QString jog;
-        if (multiaxis) {
+        if (multiaxis)
             rig = std::make_unique<MultiaxisWindowRig>(2, "axis1:10001:stepper;axis2:10002:stepper");
-            rig->window->refreshTimer->stop();
-            window = rig->window.get();
-            jog = QStringLiteral("left");
-        } else {
+        else
             QVERIFY(harness.openWindow());
-            window = harness.window;
-            jog = QStringLiteral("right");
-        }
         const std::unique_ptr<MotionWindowHarness, void (*)(MotionWindowHarness*)> closer(
             &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
+        QWidget* window = multiaxis ? static_cast<QWidget*>(rig->window.get()) : harness.window;
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        if (multiaxis)
-            rig->window->findChild<QPushButton*>(QStringLiteral("pushButton_moveTo"))->setFocus();
-        else
+        if (!multiaxis)
             harness.window->form()->rightBtn->setFocus();
         struct Presses : QObject
         {
-            int count = 0;
-            int marked = 0;
+            int count = 0, marked = 0;
             bool eventFilter(QObject*, QEvent* event) override
             {
                 count += event->type() == QEvent::KeyPress;
@@ -282,32 +272,22 @@ private slots:
                 return false;
             }
         } presses;
-        const auto sent = [&] {
-            QStringList out;
-            for (int i = 0; i < trovsim_journal_size(); ++i) {
-                trovsim_call_t call{};
-                if (trovsim_journal_entry(i, &call) == 0 && QByteArray(call.device) == "sim:axis1"
-                    && QByteArray(call.function).startsWith("command_"))
-                    out << QString::fromLatin1(call.function + 8);
-            }
-            return out;
-        };
-        trovsim_journal_clear();
-        QCoreApplication::instance()->installEventFilter(&presses);
+        const int from = motion_harness::journalSize();
+        const QString jog = multiaxis ? QStringLiteral("left") : QStringLiteral("right");
+        qApp->installEventFilter(&presses);
         QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keydown"), key}), 0);
-        QTest::qWait(1500);
         // Past the server's first repeat, the key still down.
-        const QStringList whileHeld = sent();
+        QTest::qWait(1500);
+        QCOMPARE(motion_harness::commandsSince(from), QStringList{jog});
         QTest::qWait(500);
         QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keyup"), key}), 0);
-        QVERIFY(QTest::qWaitFor([&] { return sent().size() >= 2; }, scaledMs(5000)));
+        QVERIFY(QTest::qWaitFor([from] { return motion_harness::commandsSince(from).size() >= 2; }, scaledMs(5000)));
         QTest::qWait(300);
-        QCoreApplication::instance()->removeEventFilter(&presses);
-        QVERIFY2(presses.count > 5, qPrintable(QStringLiteral("the server repeated the key %1 times").arg(presses.count - 1)));
+        qApp->removeEventFilter(&presses);
         // Qt marks a repeat only when the press is already there as it reads the release.
         qInfo("%d repeats, %d of them marked", presses.count - 1, presses.marked);
-        QCOMPARE(whileHeld, QStringList{jog});
-        QCOMPARE(sent(), (QStringList{jog, QStringLiteral("sstp")}));
+        QVERIFY(presses.count > 5);
+        QCOMPARE(motion_harness::commandsSince(from), (QStringList{jog, QStringLiteral("sstp")}));
     }
 };
 

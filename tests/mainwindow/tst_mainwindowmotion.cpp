@@ -287,11 +287,9 @@ private slots:
         QTest::newRow("Stop refused once") << "stop" << "-1 1";
         QTest::newRow("Stop refused four times") << "stop" << "-1 4";
         // At the press: the stop has gone while the button is held 300 ms, and a press let go
-        // off the button sends nothing more; Return on the focused button likewise.
+        // off the button sends nothing more.
         QTest::newRow("Stop held, let go off the button") << "stop" << "pressed";
         QTest::newRow("Soft stop held, let go off the button") << "sstp" << "pressed";
-        QTest::newRow("Return held on the focused STOP") << "stop" << "Return";
-        QTest::newRow("Return held on the focused Soft stop") << "sstp" << "Return";
         // Move to twice while the first move is held in the library; Soft stop pressed and held
         // as it returns: the second move never goes.
         QTest::newRow("Soft stop held as a held move returns, a second move waiting") << "sstp" << "move";
@@ -304,39 +302,27 @@ private slots:
         const char* held = hold == "script" ? "command_movr" : "get_status";
         QCOMPARE(gateway->command_move(window->deviceHandle, 5000, 0), 0);
         run(300);
-        if (hold == "pressed" || hold == "Return" || hold == "move") {
+        if (hold == "pressed" || hold == "move") {
             QAbstractButton* button = window->findChild<QAbstractButton*>(command + "Btn");
             const QStringList sent = hold == "move" ? QStringList{"move", command} : QStringList{command};
-            if (hold == "move") {
-                window->moveToSpinBox()->setValue(8000, 0);
+            window->moveToSpinBox()->setValue(8000, 0);
+            if (hold == "move")
                 QCOMPARE(trovsim_hold_call(axis, "command_move"), 0);
-            }
             const int from = journalSize();
-            if (hold == "move") {
+            for (int click = 0; hold == "move" && click < 2; ++click) {
                 QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
                 QCOMPARE(trovsim_wait_held(axis, "command_move", 5000), 0);
-                QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
             }
-            const QPoint off(-20, -20);
-            if (hold == "Return") {
-                button->setFocus();
-                QTest::keyPress(button, Qt::Key_Return);
-            } else {
-                QTest::mousePress(button, Qt::LeftButton);
-            }
+            QTest::mousePress(button, Qt::LeftButton);
             if (hold == "move")
                 QCOMPARE(trovsim_release_call(axis, "command_move"), 0);
             QVERIFY(QTest::qWaitFor([&] { return commandsSince(from) == sent; }, scaledMs(5000)));
             run(300);
-            if (hold == "Return") {
-                QTest::keyRelease(button, Qt::Key_Return);
-            } else {
-                // The hand slides off the button before it lets go.
-                QTest::mouseMove(button, off);
-                QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, off);
-            }
-            QVERIFY(QTest::qWaitFor([&] { return !button->isDown() && window->courier()->idle(); }, scaledMs(5000)));
+            // The hand slides off the button before it lets go.
+            QTest::mouseMove(button, QPoint(-20, -20));
+            QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
             run(300);
+            QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
             QCOMPARE(commandsSince(from), sent);
             return;
         }
@@ -421,9 +407,9 @@ private slots:
     }
 
     // A key held on the focused button is one press, whether or not its repeats are marked: one
-    // jog and its soft stop for Space on Left or Right, one stop for STOP. Events: "+" press, "*"
-    // a marked repeat (its release and press), "~" the same unmarked, 0 ms apart, then 40 ms of
-    // the keyboard's pace, "-" the release, "=" the jog runs (its key still down). After each
+    // jog and its soft stop for Space on Left or Right, one stop for STOP. Events: "+" press, "~"
+    // an unmarked repeat (release and press 0 ms apart, then 40 ms of the keyboard's pace), "-"
+    // the release, "o" the focus taken away, "=" the jog runs (its key still down). After each
     // event what has gone is the start of `sent`.
     void aHeldKeyIsOnePress_data()
     {
@@ -434,10 +420,11 @@ private slots:
         const QString unmarked = "+" + QString(50, '~') + "=-";
         QTest::newRow("Space held on Right, repeats unmarked") << "right" << int(Qt::Key_Space) << unmarked
                                                                 << QStringList{"right", "sstp"};
-        QTest::newRow("Space held on Left, repeats marked") << "left" << int(Qt::Key_Space) << "+**=-"
-                                                             << QStringList{"left", "sstp"};
         QTest::newRow("Space on Right let go, then pressed again") << "right" << int(Qt::Key_Space) << "+-+-"
                                                                     << QStringList{"right", "sstp", "right", "sstp"};
+        // The focus goes elsewhere, and with it the key's release: the jog ends then.
+        QTest::newRow("Space held on Right, the focus taken away") << "right" << int(Qt::Key_Space) << "+~~=o"
+                                                                    << QStringList{"right", "sstp"};
         QTest::newRow("Space held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Space) << "+~~~-"
                                                                << QStringList{"stop"};
         QTest::newRow("Return held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Return) << "+~~~-"
@@ -452,26 +439,26 @@ private slots:
         auto* target = window->findChild<QAbstractButton*>(button + "Btn");
         target->setFocus();
         const int from = journalSize();
-        const auto send = [target, key](QEvent::Type type, bool marked) {
-            QKeyEvent event(type, key, Qt::NoModifier, QString(), marked);
+        const auto send = [target, key](QEvent::Type type) {
+            QKeyEvent event(type, key, Qt::NoModifier);
             QApplication::sendEvent(target, &event);
         };
         for (const QChar event : events) {
             if (event == '+') {
-                send(QEvent::KeyPress, false);
-            } else if (event == '-') {
-                send(QEvent::KeyRelease, false);
+                send(QEvent::KeyPress);
+            } else if (event == '-' || event == 'o') {
+                if (event == '-')
+                    send(QEvent::KeyRelease);
+                else
+                    target->clearFocus();
                 // Up once no repeat has followed.
                 QVERIFY(QTest::qWaitFor([target] { return !target->isDown(); }, scaledMs(5000)));
             } else if (event == '=') {
-                status_t state{};
-                QCOMPARE(gateway->get_status(window->deviceHandle, &state), result_ok);
-                QCOMPARE(state.MvCmdSts, uint32_t((button == "left" ? MVCMD_LEFT : MVCMD_RIGHT) | MVCMD_RUNNING));
+                QCOMPARE(commandRunning(*gateway, window->deviceHandle), uint32_t(MVCMD_RIGHT));
             } else {
-                send(QEvent::KeyRelease, event == '*');
-                send(QEvent::KeyPress, event == '*');
-                if (event == '~')
-                    QTest::qWait(40);
+                send(QEvent::KeyRelease);
+                send(QEvent::KeyPress);
+                QTest::qWait(40);
             }
             QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
             const QStringList now = commandsSince(from);

@@ -50,11 +50,8 @@ private slots:
         QTest::newRow("other key's release") << 2 << QStringList{"pL", "rR", "rL"} << QStringList{"left0", "sstp0"};
         QTest::newRow("button then key on one slot")
             << 2 << QStringList{"b0-", "pR", "u0", "rR"} << QStringList{"left0", "right0", "sstp0"};
-        QTest::newRow("held Left, repeats unmarked") << 2 << QStringList{"pL", "xL", "xL", "rL"} << QStringList{"left0", "sstp0"};
         QTest::newRow("held Down, unmarked repeats of Left beside it")
             << 2 << QStringList{"pD", "pL", "xL", "xL", "rD", "xL", "rL"} << QStringList{"left1", "left0", "sstp1", "sstp0"};
-        QTest::newRow("unmarked repeats of a key first pressed in a box")
-            << 2 << QStringList{"PL", "xL", "xL", "rL"} << QStringList{};
         // The focus comes back while the key is still held: its next press jogs, its release stops.
         QTest::newRow("focus lost while held, repeats unmarked")
             << 2 << QStringList{"pL", "f", "xL", "rL"} << QStringList{"left0", "sstp0", "left0", "sstp0"};

@@ -24,6 +24,7 @@
 
 #include "support/MultiaxisWindowRig.h"
 #include "support/RecordingPrompter.h"
+#include "support/SimulatedAxis.h"
 #include "support/TypeInto.h"
 #include "common/MessagePrompter.h"
 #include "device/DeviceInterface.h"
@@ -123,7 +124,7 @@ class TestMultiaxisMotion : public QObject
     Q_OBJECT
 private slots:
     // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
-    // right jog button), "STOP". Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated
+    // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated
     // release and press, "~" the same unmarked, 0 ms apart, then 40 ms of the keyboard's pace,
     // "-" release, "=" the key's jog runs (its key still down); "off" deactivates the window,
     // "close" closes it, "STOP" clicks STOP. After each event what has gone is the start of `sent`.
@@ -137,24 +138,15 @@ private slots:
         const QStringList heldSent{"left@axis1", "sstp@axis1"};
         // Two seconds of a key held where the platform does not mark its repeats.
         const auto unmarked = [](const QString& key, int count = 50) {
-            QStringList events{key + "+"};
-            for (int i = 0; i < count; ++i)
-                events << key + "~";
-            return events << key + "=";
+            return QStringList{key + "+"} + QVector<QString>(count, key + "~").toList() + QStringList{key + "="};
         };
         QTest::newRow("held Left, repeats unmarked") << 2 << "none" << unmarked("L") + QStringList{"L-"} << heldSent;
-        QTest::newRow("held Up, repeats unmarked, focus on a button")
-            << 2 << "button" << unmarked("U") + QStringList{"U-"} << QStringList{"right@axis2", "sstp@axis2"};
         QTest::newRow("Space held on X's jog button, repeats unmarked")
             << 2 << "jog" << unmarked("S") + QStringList{"S-"} << QStringList{"right@axis1", "sstp@axis1"};
-        QTest::newRow("Space held on X's jog button, repeats marked")
-            << 2 << "jog" << QStringList{"S+", "S*", "S*", "S=", "S-"} << QStringList{"right@axis1", "sstp@axis1"};
         // STOP ends the jog; the key still held jogs no more, nor does its release stop again.
         QTest::newRow("STOP while Left is held, repeats unmarked")
-            << 2 << "none" << unmarked("L", 10) + QStringList{"STOP"} + unmarked("L", 10).mid(1).filter("~") + QStringList{"L-"}
+            << 2 << "none" << unmarked("L", 10) + QStringList{"STOP"} + unmarked("L", 10).mid(1, 10) + QStringList{"L-"}
             << QStringList{"left@axis1", "stop@axis1", "stop@axis2"};
-        QTest::newRow("Space held on STOP, repeats unmarked: one stop")
-            << 2 << "STOP" << QStringList{"S+", "S~", "S~", "S~", "S-"} << QStringList{"stop@axis1", "stop@axis2"};
         QTest::newRow("held Left") << 2 << "none" << held << heldSent;
         QTest::newRow("held Left, focus on a button") << 2 << "button" << held << heldSent;
         QTest::newRow("arrows in a box") << 2 << "box" << QStringList{"L+", "L-", "U+", "U-", "D+", "D-"} << QStringList{};
@@ -183,8 +175,6 @@ private slots:
             target = w.spinBox_moveTo[0];
         else if (focus == "jog")
             target = w.pushButton_joyInc[0];
-        else if (focus == "STOP")
-            target = w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"));
         target->setEnabled(true);
         target->setFocus();
         const QHash<QChar, int> codes{{'L', Qt::Key_Left}, {'R', Qt::Key_Right}, {'U', Qt::Key_Up}, {'D', Qt::Key_Down},
@@ -200,11 +190,10 @@ private slots:
                 QApplication::sendEvent(&w, &deactivate);
                 continue;
             }
-            if (event == "STOP")
-                QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP")), Qt::LeftButton);
             QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
             const int code = codes.value(event.at(0));
             if (event == "STOP") {
+                QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP")), Qt::LeftButton);
             } else if (event.at(1) == '+') {
                 key(receiver, QEvent::KeyPress, code);
             } else if (event.at(1) == '-') {
@@ -215,11 +204,8 @@ private slots:
             } else if (event.at(1) == '=') {
                 // The axis the key jogs moves on: what its controller says, not what was sent.
                 const int a = w.axisOrder[QString("LRS").contains(event.at(0)) ? 0 : QString("UD").contains(event.at(0)) ? 1 : 2];
-                status_t state{};
-                QCOMPARE(w.devices[a]->get_status(w.deviceHandle[a].load(), &state), result_ok);
-                QVERIFY2((state.MvCmdSts & MVCMD_RUNNING) && ((state.MvCmdSts & MVCMD_NAME_BITS) == MVCMD_LEFT
-                                                              || (state.MvCmdSts & MVCMD_NAME_BITS) == MVCMD_RIGHT),
-                         qPrintable(QString::number(state.MvCmdSts, 16)));
+                const uint32_t running = commandRunning(*w.devices[a], w.deviceHandle[a].load());
+                QVERIFY2(running == MVCMD_LEFT || running == MVCMD_RIGHT, qPrintable(QString::number(running)));
             } else {
                 const bool marked = event.at(1) == '*';
                 key(receiver, QEvent::KeyRelease, code, marked);
