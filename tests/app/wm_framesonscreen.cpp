@@ -279,6 +279,7 @@ private slots:
         // Past the server's first repeat, the key still down.
         QTest::qWait(1500);
         QCOMPARE(motion_harness::commandsSince(from), QStringList{jog});
+        keepScreen(multiaxis ? QStringLiteral("multiaxis-key-held") : QStringLiteral("single-axis-key-held"));
         QTest::qWait(500);
         QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keyup"), key}), 0);
         QVERIFY(QTest::qWaitFor([from] { return motion_harness::commandsSince(from).size() >= 2; }, scaledMs(5000)));

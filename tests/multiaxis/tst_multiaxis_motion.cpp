@@ -611,10 +611,11 @@ private slots:
         if (x == "pressed" || x == "move held") {
             auto* stopButton = w.findChild<QPushButton*>("pushButton_" + button);
             auto* move = w.findChild<QPushButton*>("pushButton_moveTo");
-            if (x == "move held") {
+            // Y's and Z's moves have gone by the press; X's second waits behind its held first.
+            for (int click = 0; x == "move held" && click < 2; ++click) {
                 QTest::mouseClick(move, Qt::LeftButton);
                 QCOMPARE(trovsim_wait_held(axisNames[0], "command_move", boundMs), 0);
-                QTest::mouseClick(move, Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(w.couriers[1]->idle() && w.couriers[2]->idle(), boundMs);
             }
             QTest::mousePress(stopButton, Qt::LeftButton);
             if (x == "move held")
