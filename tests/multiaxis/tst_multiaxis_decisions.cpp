@@ -1,5 +1,6 @@
 // The window-free decisions of the multi-axis window: jog tracking and the exit.
 #include <QtTest>
+#include "support/TestTime.h"
 
 #include "multiaxis/MultiaxisExit.h"
 #include "multiaxis/JogTracker.h"
@@ -83,7 +84,7 @@ private slots:
                 tracker.keyReleased(key, kind == 's');
             // A release is told once no press has followed it in the time a repeat takes.
             if (kind == 'r')
-                QVERIFY(QTest::qWaitFor([&tracker] { return !tracker.releaseWaits(); }, 5000));
+                QVERIFY(QTest::qWaitFor([&tracker] { return !tracker.releaseWaits(); }, scaledMs(5000)));
             else if (kind == 'b' || kind == 'd')
                 action = tracker.buttonPressed(&buttons[slot], slot, event.endsWith('+'), kind == 'b');
             else if (kind == 'u')
