@@ -28,6 +28,7 @@
 #include "device/MotionRules.h"
 #include "device/SharedFlags.h"
 #include "device/AxisCourier.h"
+#include "widgets/ButtonPress.h"
 #include "widgets/ExitOnClose.h"
 #include "device/UpdateThread.h"
 #include "log/MessageLog.h"
@@ -99,8 +100,7 @@ void MainWindow::connectButtons()
     } wiring[] = {
         {ui->settingsBtn, &MainWindow::OnSettingsBtnPressed}, {ui->chartBtn, &MainWindow::OnChartBtnPressed},
         {ui->scriptBtn, &MainWindow::OnScriptBtnPressed},     {ui->leftBdrBtn, &MainWindow::OnLeftBdrBtnPressed},
-        {ui->leftBtn, &MainWindow::OnLeftBtnPressed},         {ui->stopBtn, &MainWindow::OnStopBtnPressed},
-        {ui->sstpBtn, &MainWindow::OnSstpBtnPressed},         {ui->rightBtn, &MainWindow::OnRightBtnPressed},
+        {ui->leftBtn, &MainWindow::OnLeftBtnPressed},         {ui->rightBtn, &MainWindow::OnRightBtnPressed},
         {ui->rightBdrBtn, &MainWindow::OnRightBdrBtnPressed}, {ui->moveBtn, &MainWindow::OnMoveBtnPressed},
         {ui->shiftBtn, &MainWindow::OnShiftBtnPressed},       {ui->homeBtn, &MainWindow::OnGoHomeBtnPressed},
         {ui->cyclicBtn, &MainWindow::OnCyclicBtnPressed},     {ui->saveLogBtn, &MainWindow::OnSaveLogBtnPressed},
@@ -108,6 +108,12 @@ void MainWindow::connectButtons()
     };
     for (const auto& row : wiring)
         connect(row.button, &QAbstractButton::clicked, this, row.slot);
+    // The stops leave at the press, however long the button is held or wherever it is let go.
+    ButtonPress::atPress(ui->stopBtn, [this] { OnStopBtnPressed(); });
+    ButtonPress::atPress(ui->sstpBtn, [this] { OnSstpBtnPressed(); });
+    // A click jogs on; Space on a jog button jogs while it is held.
+    ButtonPress::heldBySpace(ui->leftBtn, [this] { OnLeftBtnPressed(); }, [this] { motion->jogLetGo(); });
+    ButtonPress::heldBySpace(ui->rightBtn, [this] { OnRightBtnPressed(); }, [this] { motion->jogLetGo(); });
     connect(ui->zeroBtn, &QAbstractButton::clicked, this, static_cast<void (MainWindow::*)()>(&MainWindow::OnZeroBtnPressed));
     connect(gateway, &DeviceInterface::errorSignal, this, &MainWindow::CommandErrorLog);
     connect(gateway, &DeviceInterface::warningSignal, this, &MainWindow::CommandWarningLog);
@@ -235,6 +241,8 @@ MainWindow::InitStatus MainWindow::init(QWidget* messageParent)
 
 MainWindow::~MainWindow()
 {
+    // A key held on a button ends with no command: its commands go to what this ends.
+    ButtonPress::unwire(this);
     // Nothing reaches this window through the globals or its refresh while it goes.
     if (mainWindow == this)
         mainWindow = nullptr;
@@ -898,12 +906,16 @@ bool MainWindow::scriptHoldsController() const
     return scriptWiring && scriptWiring->holdsController();
 }
 
+void MainWindow::barScriptCalls()
+{
+    // A script call still waiting for the gateway never gets it, one inside the library holds
+    // it, and the courier's stop waits for it there, not this thread.
+    if (scriptWiring)
+        scriptWiring->barCalls();
+}
+
 void MainWindow::stopScript()
 {
-    if (!scriptWiring)
-        return;
-    // The stop bars the script thread's calls before the caller hands its own stop to the
-    // courier: a script call still waiting for the gateway never gets it, one inside the library
-    // holds it, and the courier's stop waits for it there, not this thread.
-    scriptWiring->stopScript();
+    if (scriptWiring)
+        scriptWiring->stopScript();
 }

@@ -99,8 +99,10 @@ public:
     int engineType() const;
     UnitTextSet appliedUnits() const;
     void disableDisplay(int mode);
-    // Stops the script: from now on no call of it reaches the controller, so that none follows
-    // the stop the caller hands to the courier next. Never waits.
+    // From now on no call of the script reaches the controller: for the instant before a stop
+    // is handed to the courier, so that none follows it. A flag; stopScript follows.
+    void barScriptCalls();
+    // Stops the script, its window following. Never waits.
     void stopScript();
     // A script's library call is under way: it holds the controller until it returns.
     bool scriptHoldsController() const;

@@ -104,6 +104,14 @@ void MotionCommands::OnRightBtnPressed()
     sendButtonCommand(tr("Right"), [](DeviceInterface& device, device_t id) { return device.command_right(id); });
 }
 
+void MotionCommands::jogLetGo()
+{
+    // A stop that goes after the jog's start: it waits as long as it takes, a loss included.
+    if (!closing && window.hasSomethingToStop())
+        window.courier()->send(AxisCourier::Kind::Release, tr("Jog release"),
+                               [](DeviceInterface& device, device_t id) { return device.command_sstp(id); });
+}
+
 bool MotionCommands::takeTarget(StepSpinBox& box, const QString& command)
 {
     if (box.commitText())
@@ -156,12 +164,15 @@ void MotionCommands::OnGoHomeBtnPressed()
 
 void MotionCommands::sendStop(AxisCourier::Kind kind, const QString& what, const AxisCourier::Command& command)
 {
-    // The script first, so that no command of it follows the stop.
+    // The stop leaves before the rest of the press: the script's stop, cyclic off, the repaints.
+    // The script's calls are barred in the same instant, so that none of them follows it.
+    const bool stops = !closing && window.hasSomethingToStop();
+    window.barScriptCalls();
+    if (stops)
+        window.courier()->send(kind, what, command);
     window.stopScript();
-    if (closing || !window.hasSomethingToStop())
-        return;
-    switchCyclicOff();
-    window.courier()->send(kind, what, command);
+    if (stops)
+        switchCyclicOff();
 }
 
 void MotionCommands::OnStopBtnPressed()

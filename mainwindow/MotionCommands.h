@@ -35,6 +35,8 @@ public:
     void OnStopBtnPressed();
     void OnSstpBtnPressed();
     void OnRightBtnPressed();
+    // Space held on Left or Right is let go: the jog soft-stops.
+    void jogLetGo();
     void OnRightBdrBtnPressed();
     void OnMoveBtnPressed();
     void OnShiftBtnPressed();

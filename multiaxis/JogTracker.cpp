@@ -2,7 +2,14 @@
 
 #include <Qt>
 
-JogTracker::JogTracker(int slotCount) : slotTotal(qBound(0, slotCount, 3)) {}
+JogTracker::JogTracker(int slotCount, Sink letGo) : slotTotal(qBound(0, slotCount, 3))
+{
+    QObject::connect(&keys, &KeyHold::letGo, &keys, [this, letGo](int key) {
+        const Action action = keyLetGo(key);
+        if (action.command != Command::None && letGo)
+            letGo(action);
+    });
+}
 
 bool JogTracker::keyJog(int key, int* slot, Command* direction) const
 {
@@ -35,20 +42,28 @@ JogTracker::Action JogTracker::keyPressed(int key, bool editing, bool autoRepeat
 {
     int slot = -1;
     Command direction = Command::None;
-    if (editing || !keyJog(key, &slot, &direction))
+    if (!keyJog(key, &slot, &direction))
         return {};
     // A repeat of the key that jogs the slot goes on with that jog; one of a key whose first
     // press went to a box starts nothing either.
-    if (autoRepeat)
+    if (!keys.press(key, autoRepeat) || editing)
         return {};
     return start(slot, direction, key, nullptr);
 }
 
-JogTracker::Action JogTracker::keyReleased(int key, bool autoRepeat)
+void JogTracker::keyReleased(int key, bool autoRepeat)
 {
     int slot = -1;
     Command direction = Command::None;
-    if (autoRepeat || !keyJog(key, &slot, &direction))
+    if (keyJog(key, &slot, &direction))
+        keys.release(key, autoRepeat);
+}
+
+JogTracker::Action JogTracker::keyLetGo(int key)
+{
+    int slot = -1;
+    Command direction = Command::None;
+    if (!keyJog(key, &slot, &direction))
         return {};
     Origin& origin = origins[slot];
     if (!origin.active || origin.button || origin.key != key)
@@ -75,8 +90,10 @@ JogTracker::Action JogTracker::buttonReleased(const void* button)
     return {};
 }
 
-QVector<int> JogTracker::releaseAll()
+QVector<int> JogTracker::releaseAll(bool keyboardLost)
 {
+    if (keyboardLost)
+        keys.forgetAll();
     QVector<int> held;
     for (int slot = 0; slot < slotTotal; ++slot) {
         if (origins[slot].active)

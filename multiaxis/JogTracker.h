@@ -3,6 +3,10 @@
 
 #include <QVector>
 
+#include <functional>
+
+#include "widgets/KeyHold.h"
+
 // Which key or jog button started the jog of each slot (X, Y, Z), so that only the release of
 // that key or button soft-stops it, and a loss of focus soft-stops every jog still held.
 // It decides; the window sends.
@@ -15,26 +19,32 @@ public:
         int slot = -1;
         Command command = Command::None;
     };
+    using Sink = std::function<void(const Action&)>;
 
-    explicit JogTracker(int slotCount);
+    // letGo: gets the soft stop of a jog key let go, once the time for a repeat has passed.
+    JogTracker(int slotCount, Sink letGo);
 
     // The slot and direction of a jog key: the arrows for X and Y, the page keys for Z with three
     // axes. False for every other key.
     bool keyJog(int key, int* slot, Command* direction) const;
 
     // A press of a jog key. While a target box has the focus (editing) the arrows are the box's own
-    // and jog nothing. One held key is one jog: the presses and releases a held key repeats
-    // (autoRepeat) neither start nor end it.
+    // and jog nothing. One held key is one jog, whether or not the platform marks its repeats
+    // (autoRepeat; KeyHold): they neither start nor end it.
     Action keyPressed(int key, bool editing, bool autoRepeat = false);
-    // Soft-stops the slot only when this key started its jog.
-    Action keyReleased(int key, bool autoRepeat = false);
+    // Soft-stops the slot, through letGo, only when this key started its jog and no repeat follows.
+    void keyReleased(int key, bool autoRepeat = false);
     // A disabled button sends nothing.
     Action buttonPressed(const void* button, int slot, bool increase, bool enabled);
     Action buttonReleased(const void* button);
-    // The window lost the focus: the slots to soft-stop at once; nothing is tracked afterwards.
-    QVector<int> releaseAll();
+    // The slots to soft-stop at once; nothing is tracked afterwards. A stop ends the jogs and
+    // leaves the keys held as they are; a loss of focus (keyboardLost) forgets the keys too, whose
+    // releases go elsewhere.
+    QVector<int> releaseAll(bool keyboardLost = false);
 
     bool jogging(int slot) const;
+    // A jog key's release waits to be told a repeat or the end of its hold.
+    bool releaseWaits() const { return keys.releaseWaits(); }
 
 private:
     struct Origin
@@ -45,9 +55,11 @@ private:
     };
 
     Action start(int slot, Command direction, int key, const void* button);
+    Action keyLetGo(int key);
 
     const int slotTotal;
     Origin origins[3];
+    KeyHold keys;
 };
 
 #endif // JOGTRACKER_H

@@ -28,6 +28,7 @@
 #include "device/AxisCourier.h"
 #include "device/UpdateThread.h"
 #include "log/MessageLog.h"
+#include "widgets/ButtonPress.h"
 #include "widgets/ElidingLabel.h"
 #include "widgets/ExitOnClose.h"
 #include "widgets/InfoBox.h"
@@ -102,8 +103,9 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
     connect(ui->pushButton_settings_1, &QPushButton::clicked, this, &Multiaxis::OnSettings1BtnClicked);
     connect(ui->pushButton_settings_2, &QPushButton::clicked, this, &Multiaxis::OnSettings2BtnClicked);
     connect(ui->pushButton_settings_3, &QPushButton::clicked, this, &Multiaxis::OnSettings3BtnClicked);
-    connect(ui->pushButton_STOP, &QPushButton::clicked, this, &Multiaxis::OnStopBtnPressed);
-    connect(ui->pushButton_softStop, &QPushButton::clicked, this, &Multiaxis::OnSstpBtnPressed);
+    // The stops leave at the press, however long the button is held or wherever it is let go.
+    ButtonPress::atPress(ui->pushButton_STOP, [this] { OnStopBtnPressed(); });
+    ButtonPress::atPress(ui->pushButton_softStop, [this] { OnSstpBtnPressed(); });
     connect(ui->pushButton_moveTo, &QPushButton::clicked, this, &Multiaxis::OnMoveBtnPressed);
     connect(ui->pushButton_shiftOn, &QPushButton::clicked, this, &Multiaxis::OnShiftBtnPressed);
     connect(ui->pushButton_home, &QPushButton::clicked, this, &Multiaxis::OnHomeBtnPressed);
@@ -217,6 +219,7 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
                                     int(0.9 * normalColor.blue()), 255);
 
     findSlotWidgets();
+    motion->holdJogButtonsBySpace();
     // The status column is as wide as a long speed text, so the texts set later are not cut.
     for (QLabel* label : speedValue)
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-000000 -000/256 steps/s")));
@@ -453,6 +456,8 @@ void Multiaxis::shutDown()
     if (shutDownDone)
         return;
     shutDownDone = true;
+    // Its buttons' commands go to the couriers this ends.
+    ButtonPress::unwire(this);
     const bool scriptEnded = quitScriptEngine();
     if (refreshTimer)
         refreshTimer->stop();
@@ -572,19 +577,25 @@ qint64 Multiaxis::nowMs() const
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void Multiaxis::OnStopBtnPressed()
+void Multiaxis::stopEveryAxis(void (MultiaxisMotion::*stop)())
 {
-    // The script first: none of its commands may follow the stop.
+    // The stops leave before the rest of the press; the script's calls are barred in the same
+    // instant, so that none of them follows a stop.
+    if (scriptWiring)
+        scriptWiring->barCalls();
+    (motion.get()->*stop)();
     if (scriptWiring)
         scriptWiring->stopScript();
-    motion->stop();
+}
+
+void Multiaxis::OnStopBtnPressed()
+{
+    stopEveryAxis(&MultiaxisMotion::stop);
 }
 
 void Multiaxis::OnSstpBtnPressed()
 {
-    if (scriptWiring)
-        scriptWiring->stopScript();
-    motion->softStop();
+    stopEveryAxis(&MultiaxisMotion::softStop);
 }
 
 void Multiaxis::OnMoveBtnPressed()

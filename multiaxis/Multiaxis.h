@@ -204,6 +204,8 @@ private:
     // Settings buttons.
     void openSettings(int slot);
     qint64 nowMs() const;
+    // STOP and Soft stop: MultiaxisMotion::stop or softStop.
+    void stopEveryAxis(void (MultiaxisMotion::*stop)());
 
     std::unique_ptr<ScriptControl> scriptWiring;
     // Exit as it runs, once pressed.

@@ -10,9 +10,13 @@
 
 #include "device/DeviceInterface.h"
 #include "device/MotionRules.h"
+#include "widgets/ButtonPress.h"
 #include "widgets/StepSpinBox.h"
 
-MultiaxisMotion::MultiaxisMotion(Multiaxis& window) : jogTracker(window.axisCount()), window(window) {}
+MultiaxisMotion::MultiaxisMotion(Multiaxis& window)
+    : jogTracker(window.axisCount(), [this](const JogTracker::Action& action) { sendJog(action); }), window(window)
+{
+}
 
 void MultiaxisMotion::commanded(int axis)
 {
@@ -58,15 +62,16 @@ bool MultiaxisMotion::reachable(int a)
 
 void MultiaxisMotion::stopAll(AxisCourier::Kind kind, const QString& what, const AxisCourier::Command& command)
 {
-    jogTracker.releaseAll();
     // Handed to every courier at once: no axis waits for another's controller. One away gets
     // its stop once polling has opened it again.
     for (int a = 0; a < window.axisCount(); ++a) {
         if (!window.hasSomethingToStop(a))
             continue;
-        commanded(a);
         window.couriers[a]->send(kind, what, command);
+        commanded(a);
     }
+    // The keys still held go on as held: their repeats start nothing, their release stops nothing.
+    jogTracker.releaseAll();
 }
 
 void MultiaxisMotion::stop()
@@ -216,7 +221,7 @@ void MultiaxisMotion::sendJog(const JogTracker::Action& action)
 
 void MultiaxisMotion::releaseJogs()
 {
-    for (int slot : jogTracker.releaseAll())
+    for (int slot : jogTracker.releaseAll(true))
         sendJog({slot, JogTracker::Command::SoftStop});
 }
 
@@ -233,13 +238,25 @@ bool MultiaxisMotion::handleJogKey(QObject* object, QKeyEvent* event)
                          && (qobject_cast<const QAbstractSpinBox*>(focus)
                              || qobject_cast<const QAbstractSpinBox*>(focus->parentWidget()));
     if (event->type() == QEvent::KeyPress) {
-        if (editing)
-            return false;
-        sendJog(jogTracker.keyPressed(event->key(), false, event->isAutoRepeat()));
-        return true;
+        sendJog(jogTracker.keyPressed(event->key(), editing, event->isAutoRepeat()));
+        return !editing;
     }
-    sendJog(jogTracker.keyReleased(event->key(), event->isAutoRepeat()));
+    jogTracker.keyReleased(event->key(), event->isAutoRepeat());
     return !editing;
+}
+
+void MultiaxisMotion::holdJogButtonsBySpace()
+{
+    for (int s = 0; s < window.axisCount(); ++s) {
+        for (QPushButton* button : {window.pushButton_joyDec[s], window.pushButton_joyInc[s]}) {
+            const bool increase = button == window.pushButton_joyInc[s];
+            ButtonPress::heldBySpace(
+                button, [this, button, s, increase] {
+                    sendJog(jogTracker.buttonPressed(button, s, increase, button->isEnabled()));
+                },
+                [this, button] { sendJog(jogTracker.buttonReleased(button)); });
+        }
+    }
 }
 
 void MultiaxisMotion::handleJogButton(QObject* object, QEvent* event)

@@ -52,6 +52,8 @@ public:
     bool filterEvent(QObject* object, QEvent* event);
     // Focus left the window: every held jog soft-stops now.
     void releaseJogs();
+    // Space on a focused jog button jogs as the mouse's press does, until it is let go.
+    void holdJogButtonsBySpace();
 
     JogTracker jogTracker;
 

@@ -47,6 +47,11 @@ bool ScriptControl::quit(int ms)
     return engineThread->waitFinished(ms);
 }
 
+void ScriptControl::barCalls()
+{
+    engineThread->barCalls();
+}
+
 bool ScriptControl::startScript()
 {
     if (!dialog)

@@ -36,11 +36,14 @@ public:
     bool holdsController() const;
     // Ends the engine thread; false when it did not end within ms.
     bool quit(int ms);
+    // The script's calls reach no controller from now on (ScriptEngineThread::barCalls).
+    void barCalls();
 
 public slots:
     // Runs a copy of the editor's text; false while busy.
     bool startScript();
-    // The window's Stop; the owner's motion Stop, Soft stop and exit call it before their command.
+    // The window's Stop; the owner's exit calls it before its command, its Stop and Soft stop
+    // after theirs.
     void stopScript();
 
 signals:

@@ -58,6 +58,9 @@ public:
     // Cancels a pending run, and stops the current one: natives see the stop at once, a
     // running evaluation is aborted in this thread within processEventsIntervalMs.
     void requestStop();
+    // No call of the run reaches a controller from now on: a flag, for the instant before the
+    // caller's own stop goes; requestStop follows.
+    void barCalls() { stopToken.store(true); }
     // Stops as above; the next tick ends the thread without evaluating anything.
     void requestQuit();
     // Evaluating, or a run requested and not yet started.

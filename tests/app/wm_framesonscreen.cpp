@@ -6,7 +6,10 @@
 #include "support/TestTime.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "app/StartWindow.h"
 #include "common/FileChooser.h"
@@ -227,6 +230,65 @@ private slots:
         }
         FileChooser::install(nullptr);
         QCOMPARE(wrong.join(QStringLiteral("; ")), QString());
+    }
+
+    // A key held 2 s on the X server, with the server's own auto-repeat, which Qt may hand on as
+    // releases and presses of their own: one jog and one soft stop, in each window; the jog
+    // still runs while the key is down.
+    void aHeldKeyIsOneJog_data()
+    {
+        QTest::addColumn<bool>("multiaxis");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("single-axis, Space on the focused Right button") << false << "space";
+        QTest::newRow("multi-axis, the Left arrow") << true << "Left";
+    }
+    void aHeldKeyIsOneJog()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+        QFETCH(bool, multiaxis);
+        QFETCH(QString, key);
+        std::unique_ptr<MultiaxisWindowRig> rig;
+        if (multiaxis)
+            rig = std::make_unique<MultiaxisWindowRig>(2, "axis1:10001:stepper;axis2:10002:stepper");
+        else
+            QVERIFY(harness.openWindow());
+        const std::unique_ptr<MotionWindowHarness, void (*)(MotionWindowHarness*)> closer(
+            &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
+        QWidget* window = multiaxis ? static_cast<QWidget*>(rig->window.get()) : harness.window;
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (!multiaxis)
+            harness.window->form()->rightBtn->setFocus();
+        struct Presses : QObject
+        {
+            int count = 0, marked = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::KeyPress;
+                marked += event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat();
+                return false;
+            }
+        } presses;
+        const int from = motion_harness::journalSize();
+        const QString jog = multiaxis ? QStringLiteral("left") : QStringLiteral("right");
+        qApp->installEventFilter(&presses);
+        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keydown"), key}), 0);
+        // Past the server's first repeat, the key still down.
+        QTest::qWait(1500);
+        QCOMPARE(motion_harness::commandsSince(from), QStringList{jog});
+        keepScreen(multiaxis ? QStringLiteral("multiaxis-key-held") : QStringLiteral("single-axis-key-held"));
+        QTest::qWait(500);
+        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keyup"), key}), 0);
+        QVERIFY(QTest::qWaitFor([from] { return motion_harness::commandsSince(from).size() >= 2; }, scaledMs(5000)));
+        QTest::qWait(300);
+        qApp->removeEventFilter(&presses);
+        // Qt marks a repeat only when the press is already there as it reads the release.
+        qInfo("%d repeats, %d of them marked", presses.count - 1, presses.marked);
+        QVERIFY(presses.count > 5);
+        QCOMPARE(motion_harness::commandsSince(from), (QStringList{jog, QStringLiteral("sstp")}));
     }
 };
 

@@ -286,6 +286,13 @@ private slots:
         QTest::newRow("Stop answered no device once") << "stop" << "-4 1";
         QTest::newRow("Stop refused once") << "stop" << "-1 1";
         QTest::newRow("Stop refused four times") << "stop" << "-1 4";
+        // At the press: the stop has gone while the button is held 300 ms, and a press let go
+        // off the button sends nothing more.
+        QTest::newRow("Stop held, let go off the button") << "stop" << "pressed";
+        QTest::newRow("Soft stop held, let go off the button") << "sstp" << "pressed";
+        // Move to twice while the first move is held in the library; Soft stop pressed and held
+        // as it returns: the second move never goes.
+        QTest::newRow("Soft stop held as a held move returns, a second move waiting") << "sstp" << "move";
     }
     void stopsGoOutOnceTheGatewayIsFree()
     {
@@ -295,6 +302,30 @@ private slots:
         const char* held = hold == "script" ? "command_movr" : "get_status";
         QCOMPARE(gateway->command_move(window->deviceHandle, 5000, 0), 0);
         run(300);
+        if (hold == "pressed" || hold == "move") {
+            QAbstractButton* button = window->findChild<QAbstractButton*>(command + "Btn");
+            const QStringList sent = hold == "move" ? QStringList{"move", command} : QStringList{command};
+            window->moveToSpinBox()->setValue(8000, 0);
+            if (hold == "move")
+                QCOMPARE(trovsim_hold_call(axis, "command_move"), 0);
+            const int from = journalSize();
+            for (int click = 0; hold == "move" && click < 2; ++click) {
+                QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
+                QCOMPARE(trovsim_wait_held(axis, "command_move", 5000), 0);
+            }
+            QTest::mousePress(button, Qt::LeftButton);
+            if (hold == "move")
+                QCOMPARE(trovsim_release_call(axis, "command_move"), 0);
+            QVERIFY(QTest::qWaitFor([&] { return commandsSince(from) == sent; }, scaledMs(5000)));
+            run(300);
+            // The hand slides off the button before it lets go.
+            QTest::mouseMove(button, QPoint(-20, -20));
+            QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+            run(300);
+            QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
+            QCOMPARE(commandsSince(from), sent);
+            return;
+        }
         if (hold.startsWith('-')) {
             const QStringList forced = hold.split(' ');
             QCOMPARE(trovsim_force_result(axis, "command_stop", forced[0].toInt(), forced[1].toInt()), 0);
@@ -373,6 +404,67 @@ private slots:
         if (hold == "script" && sent.value(0) == "movr")
             sent.removeFirst();
         QCOMPARE(sent, QStringList(command));
+    }
+
+    // A key held on the focused button is one press, whether or not its repeats are marked: one
+    // jog and its soft stop for Space on Left or Right, one stop for STOP. Events: "+" press, "~"
+    // an unmarked repeat (release and press 0 ms apart, then 40 ms of the keyboard's pace), "-"
+    // the release, "o" the focus taken away, "=" the jog runs (its key still down). After each
+    // event what has gone is the start of `sent`.
+    void aHeldKeyIsOnePress_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QStringList>("sent");
+        const QString unmarked = "+" + QString(50, '~') + "=-";
+        QTest::newRow("Space held on Right, repeats unmarked") << "right" << int(Qt::Key_Space) << unmarked
+                                                                << QStringList{"right", "sstp"};
+        QTest::newRow("Space on Right let go, then pressed again") << "right" << int(Qt::Key_Space) << "+-+-"
+                                                                    << QStringList{"right", "sstp", "right", "sstp"};
+        // The focus goes elsewhere, and with it the key's release: the jog ends then.
+        QTest::newRow("Space held on Right, the focus taken away") << "right" << int(Qt::Key_Space) << "+~~=o"
+                                                                    << QStringList{"right", "sstp"};
+        QTest::newRow("Space held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Space) << "+~~~-"
+                                                               << QStringList{"stop"};
+        QTest::newRow("Return held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Return) << "+~~~-"
+                                                                << QStringList{"stop"};
+    }
+    void aHeldKeyIsOnePress()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, events);
+        QFETCH(QStringList, sent);
+        auto* target = window->findChild<QAbstractButton*>(button + "Btn");
+        target->setFocus();
+        const int from = journalSize();
+        const auto send = [target, key](QEvent::Type type) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        };
+        for (const QChar event : events) {
+            if (event == '+') {
+                send(QEvent::KeyPress);
+            } else if (event == '-' || event == 'o') {
+                if (event == '-')
+                    send(QEvent::KeyRelease);
+                else
+                    target->clearFocus();
+                // Up once no repeat has followed.
+                QVERIFY(QTest::qWaitFor([target] { return !target->isDown(); }, scaledMs(5000)));
+            } else if (event == '=') {
+                QCOMPARE(commandRunning(*gateway, window->deviceHandle), uint32_t(MVCMD_RIGHT));
+            } else {
+                send(QEvent::KeyRelease);
+                send(QEvent::KeyPress);
+                QTest::qWait(40);
+            }
+            QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
+            const QStringList now = commandsSince(from);
+            QVERIFY2(sent.mid(0, now.size()) == now, qPrintable(QString(event) + ": " + now.join(' ')));
+        }
+        QCOMPARE(commandsSince(from), sent);
     }
 
     // Soft stop decides on a fresh status: a moving axis is soft-stopped, also when the move was

@@ -1,5 +1,6 @@
 // The window-free decisions of the multi-axis window: jog tracking and the exit.
 #include <QtTest>
+#include "support/TestTime.h"
 
 #include "multiaxis/MultiaxisExit.h"
 #include "multiaxis/JogTracker.h"
@@ -22,7 +23,8 @@ class TestMultiaxisDecisions : public QObject
     Q_OBJECT
 private slots:
     // Events: "p<key>" press, "P<key>" press while a target box has the focus, "r<key>" release,
-    // "q<key>" and "s<key>" a press and a release a held key repeats,
+    // "q<key>" and "s<key>" a press and a release a held key repeats, marked so, "x<key>" a
+    // release and a press at once, unmarked,
     // "b<slot><+|->" button press, "d<slot>" press on a disabled button, "u<slot>" button release,
     // "f" focus lost. Keys: L R U D ^ v (page up, page down).
     void jogging_data()
@@ -49,29 +51,40 @@ private slots:
         QTest::newRow("other key's release") << 2 << QStringList{"pL", "rR", "rL"} << QStringList{"left0", "sstp0"};
         QTest::newRow("button then key on one slot")
             << 2 << QStringList{"b0-", "pR", "u0", "rR"} << QStringList{"left0", "right0", "sstp0"};
+        QTest::newRow("held Down, unmarked repeats of Left beside it")
+            << 2 << QStringList{"pD", "pL", "xL", "xL", "rD", "xL", "rL"} << QStringList{"left1", "left0", "sstp1", "sstp0"};
+        // The focus comes back while the key is still held: its next press jogs, its release stops.
+        QTest::newRow("focus lost while held, repeats unmarked")
+            << 2 << QStringList{"pL", "f", "xL", "rL"} << QStringList{"left0", "sstp0", "left0", "sstp0"};
     }
     void jogging()
     {
         QFETCH(int, slotCount);
         QFETCH(QStringList, events);
-        JogTracker tracker(slotCount);
+        QStringList commands;
+        JogTracker tracker(slotCount, [&commands](const JogTracker::Action& action) { commands << text(action); });
         const QHash<QChar, int> keys{{'L', Qt::Key_Left}, {'R', Qt::Key_Right}, {'U', Qt::Key_Up},
                                      {'D', Qt::Key_Down}, {'^', Qt::Key_PageUp}, {'v', Qt::Key_PageDown}};
         int buttons[3];
-        QStringList commands;
         for (const QString& event : events) {
             const QChar kind = event.at(0);
             if (kind == 'f') {
-                for (int slot : tracker.releaseAll())
+                for (int slot : tracker.releaseAll(true))
                     commands << QStringLiteral("sstp%1").arg(slot);
                 continue;
             }
             JogTracker::Action action;
             const int slot = event.size() > 1 ? event.at(1).digitValue() : -1;
-            if (kind == 'p' || kind == 'P' || kind == 'q')
-                action = tracker.keyPressed(keys.value(event.at(1)), kind == 'P', kind == 'q');
+            const int key = keys.value(event.at(1));
+            if (kind == 'x')
+                tracker.keyReleased(key);
+            if (kind == 'p' || kind == 'P' || kind == 'q' || kind == 'x')
+                action = tracker.keyPressed(key, kind == 'P', kind == 'q');
             else if (kind == 'r' || kind == 's')
-                action = tracker.keyReleased(keys.value(event.at(1)), kind == 's');
+                tracker.keyReleased(key, kind == 's');
+            // A release is told once no press has followed it in the time a repeat takes.
+            if (kind == 'r')
+                QVERIFY(QTest::qWaitFor([&tracker] { return !tracker.releaseWaits(); }, scaledMs(5000)));
             else if (kind == 'b' || kind == 'd')
                 action = tracker.buttonPressed(&buttons[slot], slot, event.endsWith('+'), kind == 'b');
             else if (kind == 'u')

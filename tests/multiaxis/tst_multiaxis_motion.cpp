@@ -24,6 +24,7 @@
 
 #include "support/MultiaxisWindowRig.h"
 #include "support/RecordingPrompter.h"
+#include "support/SimulatedAxis.h"
 #include "support/TypeInto.h"
 #include "common/MessagePrompter.h"
 #include "device/DeviceInterface.h"
@@ -122,9 +123,11 @@ class TestMultiaxisMotion : public QObject
 {
     Q_OBJECT
 private slots:
-    // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself).
-    // Keys: L R U D ^ v; "+" press, "*" auto-repeated release and press, "-" release; "off"
-    // deactivates the window, "close" closes it.
+    // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
+    // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated
+    // release and press, "~" the same unmarked, 0 ms apart, then 40 ms of the keyboard's pace,
+    // "-" release, "=" the key's jog runs (its key still down); "off" deactivates the window,
+    // "close" closes it, "STOP" clicks STOP. After each event what has gone is the start of `sent`.
     void keys_data()
     {
         QTest::addColumn<int>("axes");
@@ -133,6 +136,17 @@ private slots:
         QTest::addColumn<QStringList>("sent");
         const QStringList held{"L+", "L*", "L*", "L-"};
         const QStringList heldSent{"left@axis1", "sstp@axis1"};
+        // Two seconds of a key held where the platform does not mark its repeats.
+        const auto unmarked = [](const QString& key, int count = 50) {
+            return QStringList{key + "+"} + QVector<QString>(count, key + "~").toList() + QStringList{key + "="};
+        };
+        QTest::newRow("held Left, repeats unmarked") << 2 << "none" << unmarked("L") + QStringList{"L-"} << heldSent;
+        QTest::newRow("Space held on X's jog button, repeats unmarked")
+            << 2 << "jog" << unmarked("S") + QStringList{"S-"} << QStringList{"right@axis1", "sstp@axis1"};
+        // STOP ends the jog; the key still held jogs no more, nor does its release stop again.
+        QTest::newRow("STOP while Left is held, repeats unmarked")
+            << 2 << "none" << unmarked("L", 10) + QStringList{"STOP"} + unmarked("L", 10).mid(1, 10) + QStringList{"L-"}
+            << QStringList{"left@axis1", "stop@axis1", "stop@axis2"};
         QTest::newRow("held Left") << 2 << "none" << held << heldSent;
         QTest::newRow("held Left, focus on a button") << 2 << "button" << held << heldSent;
         QTest::newRow("arrows in a box") << 2 << "box" << QStringList{"L+", "L-", "U+", "U-", "D+", "D-"} << QStringList{};
@@ -153,14 +167,18 @@ private slots:
         Multiaxis& w = *rig.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QFETCH(QStringList, sent);
         QWidget* target = &w;
         if (focus == "button")
             target = w.findChild<QPushButton*>(QStringLiteral("pushButton_moveTo"));
         else if (focus == "box")
             target = w.spinBox_moveTo[0];
+        else if (focus == "jog")
+            target = w.pushButton_joyInc[0];
+        target->setEnabled(true);
         target->setFocus();
-        const QHash<QChar, int> codes{{'L', Qt::Key_Left}, {'R', Qt::Key_Right}, {'U', Qt::Key_Up},
-                                      {'D', Qt::Key_Down}, {'^', Qt::Key_PageUp}, {'v', Qt::Key_PageDown}};
+        const QHash<QChar, int> codes{{'L', Qt::Key_Left}, {'R', Qt::Key_Right}, {'U', Qt::Key_Up}, {'D', Qt::Key_Down},
+                                      {'^', Qt::Key_PageUp}, {'v', Qt::Key_PageDown}, {'S', Qt::Key_Space}};
         const double before = w.spinBox_moveTo[0]->value();
         for (const QString& event : events) {
             if (event == "close") {
@@ -174,16 +192,31 @@ private slots:
             }
             QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
             const int code = codes.value(event.at(0));
-            if (event.at(1) == '+')
+            if (event == "STOP") {
+                QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP")), Qt::LeftButton);
+            } else if (event.at(1) == '+') {
                 key(receiver, QEvent::KeyPress, code);
-            else if (event.at(1) == '-')
+            } else if (event.at(1) == '-') {
                 key(receiver, QEvent::KeyRelease, code);
-            else {
-                key(receiver, QEvent::KeyRelease, code, true);
-                key(receiver, QEvent::KeyPress, code, true);
+                // A button held by its key comes up once no repeat has followed.
+                if (auto* button = qobject_cast<QAbstractButton*>(receiver))
+                    QTRY_VERIFY_WITH_TIMEOUT(!button->isDown(), boundMs);
+            } else if (event.at(1) == '=') {
+                // The axis the key jogs moves on: what its controller says, not what was sent.
+                const int a = w.axisOrder[QString("LRS").contains(event.at(0)) ? 0 : QString("UD").contains(event.at(0)) ? 1 : 2];
+                const uint32_t running = commandRunning(*w.devices[a], w.deviceHandle[a].load());
+                QVERIFY2(running == MVCMD_LEFT || running == MVCMD_RIGHT, qPrintable(QString::number(running)));
+            } else {
+                const bool marked = event.at(1) == '*';
+                key(receiver, QEvent::KeyRelease, code, marked);
+                key(receiver, QEvent::KeyPress, code, marked);
+                if (!marked)
+                    QTest::qWait(40);
             }
             // Each key goes out before the next, as at a person's pace.
             rig.settle();
+            const QStringList now = byAxis(commandsNow());
+            QVERIFY2(byAxis(sent).mid(0, now.size()) == now, qPrintable(event + ": " + now.join(' ')));
         }
         QTEST_COMMANDS("sent");
         if (focus == "box")
@@ -468,6 +501,14 @@ private slots:
         // X's courier reads X's settings on its return while Y's status read is held: X's STOP
         // does not wait for Y's poll.
         QTest::newRow("STOP during X's read, Y's status read held") << "STOP" << "reading" << "" << "stop" << QStringList();
+        // The stops go at the press: every axis has its stop while the button is held (300 ms),
+        // and a press let go off the button sends nothing more.
+        QTest::newRow("STOP held, let go off the button") << "STOP" << "pressed" << "stop" << "stop" << QStringList();
+        QTest::newRow("Soft stop held, let go off the button") << "softStop" << "pressed" << "sstp" << "sstp" << QStringList();
+        // Move to twice while X's first move is held in the library; Soft stop pressed and held as
+        // it returns: X's second move never goes.
+        QTest::newRow("Soft stop held as X's held move returns, a second move waiting")
+            << "softStop" << "move held" << "move move sstp" << "move sstp" << QStringList();
     }
     void stopsReachEveryAxis()
     {
@@ -503,6 +544,16 @@ private slots:
             rig.sample(0, 0, false);
             w.UpdateState();
             QVERIFY(!w.pushButton_joyInc[0]->isEnabled());
+        } else if (x == "pressed" || x == "move held") {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            for (int a = 0; a < 3; ++a) {
+                if (x == "pressed")
+                    QCOMPARE(w.devices[a]->command_move(w.deviceHandle[a].load(), 5000, 0), 0);
+                w.spinBox_moveTo[a]->setValue(3000 + 1000 * a, 0);
+            }
+            if (x == "move held")
+                QCOMPARE(trovsim_hold_call(axisNames[0], "command_move"), 0);
         } else if (x == "reading") {
             // X comes back: its slot has its settings read on its courier, which waits for Y's poll.
             QCOMPARE(trovsim_hold_call(axisNames[1], "get_status"), 0);
@@ -555,6 +606,33 @@ private slots:
             QCOMPARE(commands(), byAxis({"right@axis1", "stop@axis1", "stop@axis2", "stop@axis3"}));
             return;
         }
+        QFETCH(QString, xGets);
+        QStringList onX, onYZ;
+        for (const QString& name : xGets.split(' '))
+            onX << name + "@axis1";
+        for (const QString& name : command.split(' ', Qt::SkipEmptyParts))
+            onYZ << name + "@axis2" << name + "@axis3";
+        if (x == "pressed" || x == "move held") {
+            auto* stopButton = w.findChild<QPushButton*>("pushButton_" + button);
+            auto* move = w.findChild<QPushButton*>("pushButton_moveTo");
+            // Y's and Z's moves have gone by the press; X's second waits behind its held first.
+            for (int click = 0; x == "move held" && click < 2; ++click) {
+                QTest::mouseClick(move, Qt::LeftButton);
+                QCOMPARE(trovsim_wait_held(axisNames[0], "command_move", boundMs), 0);
+                QTRY_VERIFY_WITH_TIMEOUT(w.couriers[1]->idle() && w.couriers[2]->idle(), boundMs);
+            }
+            QTest::mousePress(stopButton, Qt::LeftButton);
+            if (x == "move held")
+                QCOMPARE(trovsim_release_call(axisNames[0], "command_move"), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(byAxis(commandsNow()), byAxis(onX + onYZ), boundMs);
+            QTest::qWait(300);
+            // The hand slides off the button before it lets go.
+            const QPoint off(-20, -20);
+            QTest::mouseMove(stopButton, off);
+            QTest::mouseRelease(stopButton, Qt::LeftButton, Qt::NoModifier, off);
+            QCOMPARE(commands(), byAxis(onX + onYZ));
+            return;
+        }
         if (button == "jog") {
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -563,12 +641,6 @@ private slots:
         } else {
             w.findChild<QPushButton*>("pushButton_" + button)->click();
         }
-        QFETCH(QString, xGets);
-        QStringList onX, onYZ;
-        for (const QString& name : xGets.split(' '))
-            onX << name + "@axis1";
-        if (!command.isEmpty())
-            onYZ << command + "@axis2" << command + "@axis3";
         if (x == "slow") {
             // The click is over, and Z stopped, while X's and Y's stops are still on their way.
             QTRY_VERIFY_WITH_TIMEOUT(commandsNow().contains("stop@axis3"), boundMs);

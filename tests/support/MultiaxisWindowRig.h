@@ -8,6 +8,7 @@
 #include "device/AxisCourier.h"
 #include "device/DeviceInterface.h"
 #include "multiaxis/Multiaxis.h"
+#include "multiaxis/MultiaxisMotion.h"
 #include "trovsim.h"
 
 #include <memory>
@@ -50,15 +51,16 @@ struct MultiaxisWindowRig
         static MultiaxisWindowRig* rig = nullptr;
         return rig;
     }
-    // Until every axis' courier has handed over what it was given (or waits for polling to open
-    // its lost controller again) and its replies are in, for at most ms.
+    // Until no jog key's release waits to be told a repeat, every axis' courier has handed over
+    // what it was given (or waits for polling to open its lost controller again) and its replies
+    // are in, for at most ms.
     bool settle(int ms = 5000)
     {
         QElapsedTimer clock;
         clock.start();
         for (;;) {
             QCoreApplication::processEvents();
-            bool idle = true;
+            bool idle = !window || !window->motion || !window->motion->jogTracker.releaseWaits();
             for (const AxisCourier* courier : window ? window->couriers : QList<AxisCourier*>())
                 idle = idle && (courier->idle() || courier->awaitsController());
             if (idle || clock.elapsed() > scaledMs(ms)) {

@@ -45,4 +45,12 @@ inline void closeAndRelease(std::unique_ptr<UpdateThread>& poller, std::unique_p
     closeAndRelease(gateway, handle);
 }
 
+// The command the controller says it runs (MVCMD_LEFT, ...), 0 while it stands.
+inline uint32_t commandRunning(DeviceInterface& gateway, device_t id)
+{
+    status_t state{};
+    const bool running = gateway.get_status(id, &state) == result_ok && (state.MvCmdSts & MVCMD_RUNNING);
+    return running ? state.MvCmdSts & MVCMD_NAME_BITS : 0;
+}
+
 #endif // SIMULATEDAXIS_H

@@ -1,0 +1,65 @@
+#include "widgets/KeyHold.h"
+
+#include <QTimer>
+
+KeyHold::KeyHold(QObject* parent) : QObject(parent) {}
+
+bool KeyHold::press(int key, bool markedRepeat)
+{
+    const auto it = held.find(key);
+    if (it != held.end()) {
+        it->second->stop();
+        return false;
+    }
+    // A repeat of a press that went elsewhere starts nothing either.
+    if (markedRepeat)
+        return false;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    // A coarse timer may end the wait early, inside a repeat's gap.
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(repeatGapMs);
+    connect(timer, &QTimer::timeout, this, [this, key] { end(key); });
+    held.emplace(key, timer);
+    return true;
+}
+
+void KeyHold::release(int key, bool markedRepeat)
+{
+    const auto it = held.find(key);
+    if (!markedRepeat && it != held.end())
+        it->second->start();
+}
+
+void KeyHold::end(int key)
+{
+    const auto it = held.find(key);
+    if (it == held.end())
+        return;
+    it->second->deleteLater();
+    held.erase(it);
+    emit letGo(key);
+}
+
+void KeyHold::forgetAll()
+{
+    for (auto& hold : held) {
+        hold.second->stop();
+        hold.second->deleteLater();
+    }
+    held.clear();
+}
+
+bool KeyHold::holds(int key) const
+{
+    return held.count(key) != 0;
+}
+
+bool KeyHold::releaseWaits() const
+{
+    for (const auto& hold : held) {
+        if (hold.second->isActive())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,45 @@
+#ifndef KEYHOLD_H
+#define KEYHOLD_H
+
+#include <QObject>
+
+#include <map>
+
+class QTimer;
+
+// One hold of a key, however the platform repeats it. Some mark a held key's repeats
+// (isAutoRepeat); X under a window manager may send each repeat as a release and a press of
+// their own, unmarked. Either way a press of a key held is a repeat, and so is a press that
+// follows the key's own release within repeatGapMs: the key is let go only once that time has
+// passed with no press.
+class KeyHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int repeatGapMs = 50;
+
+    explicit KeyHold(QObject* parent = nullptr);
+
+    // True when the press starts a hold; false for a repeat.
+    bool press(int key, bool markedRepeat);
+    // letGo(key) follows repeatGapMs later unless the key is pressed again first. A release
+    // marked as a repeat, or of a key not held, ends nothing.
+    void release(int key, bool markedRepeat);
+    // Every hold ends now, without letGo: the keyboard went elsewhere, and with it the releases.
+    void forgetAll();
+    bool holds(int key) const;
+    // A release waits to be told a repeat or the end of its hold.
+    bool releaseWaits() const;
+
+signals:
+    void letGo(int key);
+
+private:
+    void end(int key);
+
+    // Per key held: the timer of its release, running while the release waits.
+    std::map<int, QTimer*> held;
+};
+
+#endif // KEYHOLD_H
