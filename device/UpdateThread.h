@@ -19,7 +19,7 @@ class QTimer;
 // Watches one open controller: reads its state every 100 ms (500 ms in its bootloader) in a
 // thread of its own and hands every sample out through finished(). A lost controller is
 // announced and reopened by name until it is back. Parts that need the controller to
-// themselves silence it with a PollingSilencer.
+// themselves pause its polling with a ControllerPollingPause.
 class UpdateThread : public QThread
 {
     Q_OBJECT
@@ -103,7 +103,7 @@ protected:
     void run() override;
 
 private:
-    enum class Outcome { Silenced, Sampled, Lost, Busy, NoDevice, HandleChanged };
+    enum class Outcome { Paused, Sampled, Lost, Busy, NoDevice, HandleChanged };
 
     Outcome poll(device_t id, uint64_t handleSeen, int mode);
     void replaceHandle(device_t id);

@@ -20,14 +20,14 @@
 #include "common/IniSettings.h"
 #include "common/MessagePrompter.h"
 #include "common/Paths.h"
+#include "device/AxisCourier.h"
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/FirmwareUpdateThread.h"
-#include "device/PollingSilencer.h"
 #include "device/LeftRunning.h"
 #include "device/MotionRules.h"
 #include "device/SharedFlags.h"
-#include "device/AxisCourier.h"
 #include "widgets/ExitOnClose.h"
 #include "device/UpdateThread.h"
 #include "log/MessageLog.h"
@@ -264,12 +264,12 @@ MainWindow::~MainWindow()
     if (messageLog)
         disconnect(this, nullptr, messageLog, nullptr);
 
-    // Polling next, silenced so that its tick in flight ends before the stop; a firmware upload
+    // Polling next, paused so that its tick in flight ends before the stop; a firmware upload
     // that waits for a lost controller ends only once polling has stopped.
     bool pollingJoined = true;
     if (updateThread) {
         disconnect(updateThread, nullptr, this, nullptr);
-        PollingSilencer silence;
+        const ControllerPollingPause pause(&deviceHandle);
         updateThread->stopRequest = true;
         pollingJoined = joinThread(updateThread, shutdownJoinMs, QStringLiteral("polling"));
     }
@@ -455,12 +455,6 @@ void MainWindow::refresh(Refresh kind)
 
     if (!initialized)
         return;
-    if (!pollingAllowed) {
-        if (kind == Refresh::Sample)
-            motion->stopMotionOnLoss(tr("polling paused"));
-        disableDisplay(2);
-        return;
-    }
     const status_t state = lastStatus;
     const bool connected = deviceConnected;
 
@@ -716,7 +710,7 @@ void MainWindow::takeReconnectRead(const ReconnectRead& read, quint64 spell, res
 
 void MainWindow::logFoundAgain()
 {
-    // Only a loss is announced again; a paused poll was no loss.
+    // Only a loss is announced again.
     if (deviceLostLogged) {
         QString name = QString::fromLocal8Bit(deviceName);
         name.remove(QLatin1Char('.'));

@@ -48,7 +48,7 @@ void SettingsTransfers::read(bool all, bool showStage, ReadDone done)
                              ReadEnd end = ReadEnd::Cut;
                              if (taken.wasDropped()) {
                                  // Cancelled or closed: the next showing reads anew.
-                             } else if (outcome != Outcome::Done) {
+                             } else if (outcome != Outcome::Done || taken.controllerLost()) {
                                  tellNotTaken(tr("Reading the settings of %1").arg(dialog.axisText()), outcome);
                              } else {
                                  show(&taken, all, showStage);
@@ -67,7 +67,7 @@ void SettingsTransfers::readWith(std::shared_ptr<SettingsJob> job, const QString
         ReadEnd end = ReadEnd::Cut;
         if (taken.wasDropped())
             return;
-        if (outcome != Outcome::Done) {
+        if (outcome != Outcome::Done || taken.controllerLost()) {
             tellNotTaken(doing, outcome);
         } else {
             show(&taken, true, false);
@@ -81,6 +81,9 @@ void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome)
 {
     dialog.wholeRead = false;
     dialog.updateApplyEnabled();
+    // One that ran until the controller was gone: the runner says so.
+    if (outcome == Outcome::Done)
+        return;
     dialog.runner->tell(outcome == Outcome::Cut
                             ? tr("%1 was cut short; the pages show the settings read before.").arg(what)
                             : tr("%1 did not start; the pages show the settings read before.").arg(what),

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include "device/DeviceInterface.h"
 #include "settingsdlg/SettingsDlg.h"
 #include "trovsim.h"
 
@@ -23,6 +24,14 @@ inline QStringList setCalls()
             calls << QString::fromLatin1(call.function);
     }
     return calls;
+}
+
+// The library calls this thread has made, or had refused, through any gateway: a window whose
+// count does not move left every call to other threads.
+inline quint64 callsOnThisThread()
+{
+    const DeviceInterface::CallCounts counts = DeviceInterface::callCountsHere();
+    return counts.made + counts.refused;
 }
 
 // Until the dialog's reads and writes on the axis' courier have replied, for at most ms.
