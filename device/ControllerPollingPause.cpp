@@ -100,6 +100,7 @@ void ControllerPollingPause::endTick(Controller controller)
     Polling& polling = controllers[controller];
     if (--polling.ticksInFlight == 0)
         polling.tickEnded = Clock::now();
+    polling.turnedAway = false;
     polling.owed = false;
     changed.notify_all();
     forgetIfUnused(controller);

@@ -96,7 +96,7 @@ signals:
 public slots:
     // Bounded to minReconnectIntervalMs .. maxReconnectIntervalMs.
     void setReconnectInterval(int timeMs);
-    // One polling tick; the thread's timer calls it.
+    // One polling tick; the thread's timer calls it, and a pause that turned one away.
     void update();
 
 protected:

@@ -91,20 +91,26 @@ private slots:
         first.reset();
         QCOMPARE(called.load(), 1);
 
-        std::atomic<bool> returned{false};
+        // The owed tick gets in, and the next pause begins only once it has ended.
+        std::atomic<bool> tickEnded{false};
+        std::atomic<bool> pausing{false};
         auto next = std::async(std::launch::async, [&] {
+            pausing = true;
             Pause pause(&x);
-            returned = true;
+            return tickEnded.load();
         });
-        const Finally joined([&next] { next.wait_for(std::chrono::seconds(5)); });
-        QCOMPARE(next.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-        QVERIFY(!Pause::paused(&x) && !returned);
-        // The owed tick gets in, and the next pause follows it.
+        // A failure leaves early: nothing is owed then, and the pause goes.
+        const Finally joined([&x, &next] {
+            Pause::setTickCaller(&x, {});
+            if (next.valid())
+                next.wait();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
         QVERIFY(Pause::beginTick(&x));
-        QVERIFY(!returned);
+        tickEnded = true;
         Pause::endTick(&x);
         QCOMPARE(next.wait_for(std::chrono::seconds(scaledMs(5000) / 1000)), std::future_status::ready);
-        QVERIFY(returned);
+        QVERIFY(next.get());
 
         // A polling thread that stops is owed nothing: a pause then waits for no tick.
         auto third = std::make_unique<Pause>(&x);
