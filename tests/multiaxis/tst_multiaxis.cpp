@@ -1168,17 +1168,21 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         for (const char* record : {"get_entype_settings", "get_edges_settings", "get_secure_settings",
                                    "get_engine_settings", "get_move_settings", "get_feedback_settings"})
             QCOMPARE(trovsim_delay_call(axisNames[0], record, 100, -1), 0);
-        const int moveReads = calls(0, "get_move_settings");
         takeLogMessages(log);
-        settingsButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_move_settings") > moveReads, scaledMs(5000));
-        QCOMPARE(trovsim_unplug(axisNames[0]), 0);
+        {
+            // Unplugged while a record's read is under way.
+            HeldCall read(axisNames[0], "get_move_settings", scaledMs(5000));
+            settingsButton->click();
+            QCOMPARE(trovsim_wait_held(axisNames[0], "get_move_settings", scaledMs(5000)), 0);
+            QCOMPARE(trovsim_unplug(axisNames[0]), 0);
+        }
         QVERIFY(settled(dialog));
         QStringList lines = takeLogMessages(log);
         // The read ends at the first call that finds X gone, says so once; polling tells the loss.
         const QString cut = QStringLiteral("Reading the settings of SN 10001 was cut short: the controller is lost.");
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), cut);
-        QCOMPARE(lines.filter(QRegularExpression("_settings\\(\\) failed")).size(), 1);
+        // At most the one call that met the loss is red: none when polling closed X first.
+        QVERIFY(lines.filter(QRegularExpression("_settings\\(\\) failed")).size() <= 1);
         QCOMPARE(lines.count(cut), 1);
         QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(
                                      QStringLiteral("SN 10001 is lost; its motion controls are off until it is back.")),
