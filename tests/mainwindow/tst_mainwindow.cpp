@@ -386,7 +386,8 @@ private slots:
                 seen << form->positionValue->text() + (form->moveBtn->isEnabled() ? "" : " (Move off)");
             };
             connect(window.get(), &MainWindow::SgnSampleShown, &scope, look);
-            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), scaledMs(5000));
+            // The window's own first read is in: its controls are on.
+            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && form->moveBtn->isEnabled(), scaledMs(5000));
             const int moves = trovsim_call_count(axis, "command_move");
             HeldCall read(axis, "get_home_settings", scaledMs(2000));
             QVERIFY(read.loopTurnsWhileHeld([&] {
