@@ -1,8 +1,12 @@
 // The single-axis window on a simulated stepper whose every call takes 0, 100 and 800 ms: the
 // settings dialog opened, an edit applied, and Save to flash, each with STOP pressed 1 s after
 // (an Apply's halfway through its write), or once the transfer is in. For each, the largest gap of the window's
-// event loop (a 10 ms heartbeat) and the time from the STOP click to its command_stop's return.
-// Goals: no gap over 50 ms; a STOP within the call under way plus its own.
+// event loop (a 10 ms heartbeat), the time from the STOP click to its command_stop's return, and
+// the status reads a second of the two other controllers, polled meanwhile as another window's
+// axes are, and of the window's own controller, from the start to the transfer's end (shown for
+// transfers of half a second or more).
+// Goals: no gap over 50 ms; a STOP within the call under way plus its own; the others read ten
+// times a second.
 // Usage: QT_QPA_PLATFORM=offscreen bench_settings_dialog_stop
 
 #include <QApplication>
@@ -10,13 +14,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/BenchStats.h"
 #include "bench/WindowHome.h"
 #include "device/DeviceInterface.h"
+#include "device/UpdateThread.h"
 #include "log/MessageLog.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowForm.h"
@@ -29,6 +37,38 @@
 namespace {
 
 const char* const axis = "sim:axis1";
+const char* const others[] = {"sim:axis2", "sim:axis3"};
+
+// The two other controllers, each polled through a gateway and a thread of its own.
+struct OtherAxes
+{
+    std::array<DeviceInterface, 2> gateways;
+    std::array<std::atomic<device_t>, 2> handles{};
+    std::array<std::unique_ptr<UpdateThread>, 2> polling;
+
+    bool start()
+    {
+        for (int i = 0; i < 2; ++i) {
+            handles[size_t(i)] = gateways[size_t(i)].open_device(others[i]);
+            if (handles[size_t(i)] == -1)
+                return false;
+            polling[size_t(i)] =
+                std::make_unique<UpdateThread>(unsigned(i + 1), nullptr, &handles[size_t(i)], others[i], &gateways[size_t(i)]);
+            polling[size_t(i)]->start();
+        }
+        return true;
+    }
+    ~OtherAxes()
+    {
+        for (int i = 0; i < 2; ++i) {
+            polling[size_t(i)].reset();
+            if (handles[size_t(i)] != -1)
+                gateways[size_t(i)].close_device(handles[size_t(i)]);
+        }
+    }
+};
+
+int statusReads(const char* device) { return trovsim_call_count(device, "get_status"); }
 
 // Every call of the library the window and its dialog make.
 std::vector<const char*> everyCall()
@@ -77,6 +117,10 @@ struct Figures
 {
     double gap = 0;
     double stop = -1;
+    // Status reads a second while the transfer ran: the fewer of the other two controllers', and
+    // the window's own; -1 for a transfer too short to tell.
+    double othersRead = -1;
+    double ownRead = -1;
 };
 
 // Starts the transfer, presses STOP stopAfterMs later (or when the transfer is in), and waits
@@ -92,16 +136,17 @@ Figures run(MainWindow& window, SettingsDlg& dialog, int stopAfterMs, const std:
         sinceBeat.restart();
     });
     heartbeat.start(10);
+    const int readsBefore[] = {statusReads(others[0]), statusReads(others[1]), statusReads(axis)};
     start();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < stopAfterMs && dialog.transferUnderWay())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Figures figures;
     trovsim_journal_clear();
     QElapsedTimer stopClock;
     stopClock.start();
     window.form()->stopBtn->click();
-    Figures figures;
     while (stopClock.elapsed() < 10000) {
         if (figures.stop < 0 && stopReturned())
             figures.stop = bench::elapsedMs(stopClock);
@@ -111,6 +156,12 @@ Figures run(MainWindow& window, SettingsDlg& dialog, int stopAfterMs, const std:
     }
     heartbeat.stop();
     figures.gap = std::max(gap, bench::elapsedMs(sinceBeat));
+    const double seconds = bench::elapsedMs(clock) / 1000.0;
+    if (seconds >= 0.5) {
+        figures.othersRead =
+            std::min(statusReads(others[0]) - readsBefore[0], statusReads(others[1]) - readsBefore[1]) / seconds;
+        figures.ownRead = (statusReads(axis) - readsBefore[2]) / seconds;
+    }
     return figures;
 }
 
@@ -136,13 +187,17 @@ int main(int argc, char** argv)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     if (window.init() != MainWindow::InitStatus::Ready)
         return 1;
+    OtherAxes otherAxes;
+    if (!otherAxes.start())
+        return 1;
     window.show();
     wait(500);
     SettingsDlg& dialog = *window.settingsDialog();
 
     std::printf("settings dialog with STOP 1 s after each transfer (goals: no gap over 50 ms, STOP within the "
-                "call under way plus its own)\n");
-    std::printf("%-10s %-16s %14s %16s %8s\n", "call", "transfer", "largest gap", "STOP to its call", "goal");
+                "call under way plus its own, the other controllers read ten times a second)\n");
+    std::printf("%-10s %-16s %14s %16s %16s %14s %8s\n", "call", "transfer", "largest gap", "STOP to its call",
+                "others' reads/s", "own reads/s", "goal");
     bool met = true;
     for (int ms : {0, 100, 800}) {
         for (const char* transfer : {"open", "apply", "save to flash"}) {
@@ -166,10 +221,16 @@ int main(int argc, char** argv)
                 else
                     dialog.findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
             });
-            const bool ok = figures.gap <= 50 && figures.stop >= 0 && figures.stop <= 2 * ms + 50;
+            const bool rated = figures.othersRead >= 0;
+            const bool ok = figures.gap <= 50 && figures.stop >= 0 && figures.stop <= 2 * ms + 50
+                            && (!rated || figures.othersRead >= 9);
             met = met && ok;
-            std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %8s\n", ms, transfer, figures.gap, figures.stop,
-                        ok ? "met" : "missed");
+            if (rated)
+                std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %16.1f %14.1f %8s\n", ms, transfer, figures.gap,
+                            figures.stop, figures.othersRead, figures.ownRead, ok ? "met" : "missed");
+            else
+                std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %16s %14s %8s\n", ms, transfer, figures.gap,
+                            figures.stop, "-", "-", ok ? "met" : "missed");
             slowDown(0);
             settled(dialog, 60000);
         }

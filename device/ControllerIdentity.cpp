@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ ControllerIdentity::Outcome ControllerIdentity::read(DeviceInterface& gateway, c
         outcome.lost = outcome.lost || result == result_nodevice;
         return false;
     };
-    // No tick of the polling thread is under way once this returns, and none starts until it goes.
-    PollingSilencer silencer;
+    // No tick of the axis' polling is under way once this returns, and none starts until it goes.
+    const ControllerPollingPause pause(&handle);
     const device_t id = handle.load();
     outcome.mode = gateway.getMode(id);
 

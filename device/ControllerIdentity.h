@@ -26,9 +26,9 @@ public:
         int mode = 0;
     };
 
-    // Reads the identity with polling silenced: the firmware version only in firmware mode, the
-    // bootloader version until one read has succeeded. A failed call leaves the value it would
-    // have read as it was. The handle is read once polling is silent.
+    // Reads the identity with the axis' polling paused: the firmware version only in firmware
+    // mode, the bootloader version until one read has succeeded. A failed call leaves the value
+    // it would have read as it was. The handle is read once polling is paused.
     Outcome read(DeviceInterface& gateway, const std::atomic<device_t>& handle);
 
     uint32_t serialNumber = 0;

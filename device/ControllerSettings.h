@@ -27,7 +27,7 @@ public:
 
     enum class Read { StartUp, Later };
 
-    // Reads the identity with polling silenced; the firmware version only in firmware mode,
+    // Reads the identity with the axis' polling paused; the firmware version only in firmware mode,
     // the bootloader version until one read has succeeded. Returns the name of the last call
     // that failed (a static literal), null when all succeeded. Only a StartUp read clears
     // deviceInitOk and sets lastFailedFunction.

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/UpdateThread.h"
 #include "log/LibraryErrorCapture.h"
 
@@ -95,12 +95,12 @@ void FirmwareUpdateThread::run()
     int result = readImage(firmwareFileName(), &image, &why);
     if (result == result_ok) {
         // The polling thread's own reconnection waits until this one is done. Taken before
-        // polling is silenced, so that a reconnection already waiting for a missing
-        // controller never keeps every axis silent.
+        // polling is paused, so that a reconnection already waiting for a missing controller
+        // never keeps the axis paused.
         std::unique_lock<std::mutex> held = pollingThread->holdReconnection();
         {
-            // No polling tick of any axis is under way while the image goes out.
-            PollingSilencer silencer;
+            // No polling tick of this axis is under way while the image goes out.
+            const ControllerPollingPause pause(pollingThread->deviceHandle);
             pollingThread->closeDevice();
             // The library says why it refuses an image only in its log.
             const LibraryErrorCapture refusal;
@@ -115,7 +115,7 @@ void FirmwareUpdateThread::run()
                 result = result_nodevice;
         }
         image.clear();
-        // The other axes poll again while this one restarts; the held lock keeps a second
+        // Polling goes on while the controller restarts; the held lock keeps a second
         // reconnection of this axis out.
         emit awaitingController();
         if (result == result_ok) {

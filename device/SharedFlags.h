@@ -5,9 +5,6 @@
 
 // Program-wide flags, written by one thread and read by the polling threads without a lock.
 
-// False while some part holds a long exchange with the controller; only PollingSilencer
-// writes it, so that several silencers can overlap.
-extern std::atomic<bool> pollingAllowed;
 // Chart data is read while either is set; analog data while analogDataWanted is set.
 extern std::atomic<bool> chartRecording;
 extern std::atomic<bool> joystickCalibrationOpen;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 
 namespace {
@@ -69,8 +69,14 @@ void UpdateThread::run()
     connect(tickTimer.get(), &QTimer::timeout, this, &UpdateThread::update, Qt::DirectConnection);
     currentPeriodMs.store(firmwarePeriodMs.load());
     timer = tickTimer.get();
+    // A tick a pause turned away runs as soon as the pause is gone, not a period later.
+    QTimer* const ticker = tickTimer.get();
+    ControllerPollingPause::setTickCaller(deviceHandle, [this, ticker] {
+        QMetaObject::invokeMethod(ticker, [this] { update(); }, Qt::QueuedConnection);
+    });
     tickTimer->start(currentPeriodMs.load());
     exec();
+    ControllerPollingPause::setTickCaller(deviceHandle, {});
     timer = nullptr;
 }
 
@@ -127,7 +133,7 @@ void UpdateThread::update()
     }
 
     switch (poll(id, handleSeen, mode)) {
-    case Outcome::Silenced:
+    case Outcome::Paused:
     case Outcome::HandleChanged:
     case Outcome::Sampled:
         break;
@@ -139,10 +145,10 @@ void UpdateThread::update()
         break;
     case Outcome::NoDevice:
         reconnectSince(reconnectionsBefore);
-        // The sample of this tick comes after the reconnection, unless polling was silenced meanwhile.
-        if (PollingSilencer::beginTick()) {
+        // The sample of this tick comes after the reconnection, unless polling was paused meanwhile.
+        if (ControllerPollingPause::beginTick(deviceHandle)) {
             emitSample(false, 0);
-            PollingSilencer::endTick();
+            ControllerPollingPause::endTick(deviceHandle);
         }
         break;
     }
@@ -155,24 +161,25 @@ void UpdateThread::update()
 
 UpdateThread::Outcome UpdateThread::poll(device_t id, uint64_t handleSeen, int mode)
 {
-    // Everything between beginTick and endTick is short: a silencer waits for it.
-    if (!PollingSilencer::beginTick())
-        return Outcome::Silenced;
+    // Everything between beginTick and endTick is short: a pause waits for it.
+    if (!ControllerPollingPause::beginTick(deviceHandle))
+        return Outcome::Paused;
     struct TickEnd
     {
-        ~TickEnd() { PollingSilencer::endTick(); }
-    } tickEnd;
+        ControllerPollingPause::Controller controller;
+        ~TickEnd() { ControllerPollingPause::endTick(controller); }
+    } tickEnd{deviceHandle};
 
     if (mode != 1 && mode != 2)
         return Outcome::NoDevice;
 
     applyPeriod(mode == 2 ? firmwarePeriodMs.load() : bootloaderPeriodMs.load());
 
-    // Reads one record. The flag is tested before every call, so a silencer waits for at most
+    // Reads one record. The pause is looked at before every call, so a pause waits for at most
     // the one call under way; Lost and Busy end the tick.
     auto read = [&](auto call, auto& record) -> Outcome {
-        if (!pollingAllowed.load())
-            return Outcome::Silenced;
+        if (ControllerPollingPause::paused(deviceHandle))
+            return Outcome::Paused;
         std::remove_reference_t<decltype(record)> fresh;
         std::memset(&fresh, 0, sizeof fresh);
         result_t result = result_ok;
@@ -217,9 +224,9 @@ UpdateThread::Outcome UpdateThread::poll(device_t id, uint64_t handleSeen, int m
                 return outcome;
         }
     }
-    // A silencer that came during the last read gets no sample of it.
-    if (!pollingAllowed.load())
-        return Outcome::Silenced;
+    // A pause that came during the last read gets no sample of it.
+    if (ControllerPollingPause::paused(deviceHandle))
+        return Outcome::Paused;
     emitSample(true, mode);
     return Outcome::Sampled;
 }

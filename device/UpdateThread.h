@@ -19,7 +19,7 @@ class QTimer;
 // Watches one open controller: reads its state every 100 ms (500 ms in its bootloader) in a
 // thread of its own and hands every sample out through finished(). A lost controller is
 // announced and reopened by name until it is back. Parts that need the controller to
-// themselves silence it with a PollingSilencer.
+// themselves pause its polling with a ControllerPollingPause.
 class UpdateThread : public QThread
 {
     Q_OBJECT
@@ -96,14 +96,14 @@ signals:
 public slots:
     // Bounded to minReconnectIntervalMs .. maxReconnectIntervalMs.
     void setReconnectInterval(int timeMs);
-    // One polling tick; the thread's timer calls it.
+    // One polling tick; the thread's timer calls it, and a pause that turned one away.
     void update();
 
 protected:
     void run() override;
 
 private:
-    enum class Outcome { Silenced, Sampled, Lost, Busy, NoDevice, HandleChanged };
+    enum class Outcome { Paused, Sampled, Lost, Busy, NoDevice, HandleChanged };
 
     Outcome poll(device_t id, uint64_t handleSeen, int mode);
     void replaceHandle(device_t id);

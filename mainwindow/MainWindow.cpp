@@ -20,10 +20,10 @@
 #include "common/IniSettings.h"
 #include "common/MessagePrompter.h"
 #include "common/Paths.h"
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/FirmwareUpdateThread.h"
-#include "device/PollingSilencer.h"
 #include "device/LeftRunning.h"
 #include "device/MotionRules.h"
 #include "device/SharedFlags.h"
@@ -272,12 +272,12 @@ MainWindow::~MainWindow()
     if (messageLog)
         disconnect(this, nullptr, messageLog, nullptr);
 
-    // Polling next, silenced so that its tick in flight ends before the stop; a firmware upload
+    // Polling next, paused so that its tick in flight ends before the stop; a firmware upload
     // that waits for a lost controller ends only once polling has stopped.
     bool pollingJoined = true;
     if (updateThread) {
         disconnect(updateThread, nullptr, this, nullptr);
-        PollingSilencer silence;
+        const ControllerPollingPause pause(&deviceHandle);
         updateThread->stopRequest = true;
         pollingJoined = joinThread(updateThread, shutdownJoinMs, QStringLiteral("polling"));
     }
@@ -463,12 +463,6 @@ void MainWindow::refresh(Refresh kind)
 
     if (!initialized)
         return;
-    if (!pollingAllowed) {
-        if (kind == Refresh::Sample)
-            motion->stopMotionOnLoss(tr("polling paused"));
-        disableDisplay(2);
-        return;
-    }
     const status_t state = lastStatus;
     const bool connected = deviceConnected;
 
@@ -724,7 +718,7 @@ void MainWindow::takeReconnectRead(const ReconnectRead& read, quint64 spell, res
 
 void MainWindow::logFoundAgain()
 {
-    // Only a loss is announced again; a paused poll was no loss.
+    // Only a loss is announced again.
     if (deviceLostLogged) {
         QString name = QString::fromLocal8Bit(deviceName);
         name.remove(QLatin1Char('.'));

@@ -3,9 +3,9 @@
 #include "common/Formatting.h"
 #include "common/MessagePrompter.h"
 #include "common/Waits.h"
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "ui_pagestep3wgt.h"
@@ -127,9 +127,9 @@ void PageStep3Wgt::OnSetBtnPressed()
     int result = result_error;
     bool back = false;
     {
-        // Taken before polling is silenced, as the firmware upload does.
+        // Taken before polling is paused, as the firmware upload does.
         std::unique_lock<std::mutex> held = thread->holdReconnection();
-        PollingSilencer silencer;
+        const ControllerPollingPause pause(thread->deviceHandle);
         waitProcessingEvents(waits.prepareMs);
         thread->closeDevice();
         infoBox.setText(QStringLiteral("Please wait while key is updating"));
@@ -169,7 +169,7 @@ void PageStep3Wgt::OnWriteSNBtnPressed()
 
     int result = result_nodevice;
     {
-        PollingSilencer silencer;
+        const ControllerPollingPause pause(thread->deviceHandle);
         const device_t id = thread->deviceHandle->load();
         if (id != -1) {
             result = gateway->set_serial_number(id, target, key.data());
@@ -197,7 +197,7 @@ void PageStep3Wgt::OnRebootToBoot()
     if (!thread || !gateway) {
         return;
     }
-    PollingSilencer silencer;
+    const ControllerPollingPause pause(thread->deviceHandle);
     const device_t id = thread->deviceHandle->load();
     if (id != -1) {
         gateway->service_command_updf(id);

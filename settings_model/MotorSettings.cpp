@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 #include "settings_model/ProfileLayout.h"
 #include "settings_model/RecordAccess.h"
@@ -131,9 +130,13 @@ result_t MotorSettings::readWithRetries(int index)
 {
     const RecordAccess<MotorSettings>& access = records[index];
     void* record = access.record(*this);
-    result_t result = result_error;
-    for (int attempt = 0; attempt < readAttempts && result != result_ok; ++attempt)
-        result = access.get(*gateway, *handle, record);
+    const result_t result = onController(handle, [&](device_t id) {
+        result_t answer = result_error;
+        // A controller gone answers no better the next time.
+        for (int attempt = 0; attempt < readAttempts && answer != result_ok && answer != result_nodevice; ++attempt)
+            answer = access.get(*gateway, id, record);
+        return answer;
+    });
     if (result == result_ok) {
         access.terminate(record);
         valid[index] = true;
@@ -151,7 +154,8 @@ result_t MotorSettings::writeRecord(int index)
         logRecordNeverRead(access.setName);
         return result_error;
     }
-    const result_t result = access.set(*gateway, *handle, access.record(*this));
+    const result_t result =
+        onController(handle, [&](device_t id) { return access.set(*gateway, id, access.record(*this)); });
     if (result == result_value_error)
         reRead[index] = true;
     return result;
@@ -160,8 +164,8 @@ result_t MotorSettings::writeRecord(int index)
 namespace {
 
 // Transfers every record in the order given, whatever became of the ones before, until `each`
-// says no more; the outcome is the first failure, as the first one is what the user has to mend.
-// transfer answers false for a record it passed over.
+// says no more or the controller is gone; the outcome is the first failure, as the first one is
+// what the user has to mend. transfer answers false for a record it passed over.
 template <typename Records, typename Transfer>
 result_t firstFailureOf(const Records& order, Transfer&& transfer, const MotorSettings::EachRecord& each = {})
 {
@@ -172,7 +176,7 @@ result_t firstFailureOf(const Records& order, Transfer&& transfer, const MotorSe
             continue;
         if (outcome == result_ok)
             outcome = result;
-        if (each && !each(index, result))
+        if ((each && !each(index, result)) || result == result_nodevice)
             break;
     }
     return outcome;
@@ -184,7 +188,6 @@ result_t MotorSettings::readBasicFromDevice()
 {
     if (mode() != 2)
         return result_error;
-    PollingSilencer silencer;
     return firstFailureOf(basicRecords, [&](Record index, result_t& result) {
         result = readWithRetries(index);
         return true;
@@ -205,7 +208,6 @@ result_t MotorSettings::readFromDevice(bool all, const EachRecord& each)
 {
     if (mode() != 2)
         return result_error;
-    PollingSilencer silencer;
     return firstFailureOf(
         deviceOrder,
         [&](Record index, result_t& result) {
@@ -227,7 +229,6 @@ result_t MotorSettings::writeToDevice(WriteResults* results, const EachRecord& e
             (*results)[index] = toWrite[index] ? result_error : result_ok;
         return result_error;
     }
-    PollingSilencer silencer;
     return firstFailureOf(
         deviceOrder,
         [&](Record index, result_t& result) {
@@ -260,7 +261,6 @@ result_t MotorSettings::writeRecordToDevice(int index)
 {
     if (index < 0 || index >= RecordCount || mode() != 2)
         return result_error;
-    PollingSilencer silencer;
     return writeRecord(index);
 }
 

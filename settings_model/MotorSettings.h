@@ -13,8 +13,9 @@ class DeviceInterface;
 class QSettings;
 
 // The program's copy of every settings record of one controller. Reads and writes the records
-// through the axis' gateway (only while the controller runs its firmware, with polling
-// silenced), and saves and loads them as the controller groups of a profile file.
+// through the axis' gateway (only while the controller runs its firmware, with the axis'
+// polling paused for each record), and saves and loads them as the controller groups of a
+// profile file.
 // A plain class: copies are independent snapshots that share the handle and the gateway.
 class MotorSettings
 {
@@ -46,10 +47,11 @@ public:
     // no record valid, no flag set.
     MotorSettings(std::atomic<device_t>* handle, DeviceInterface* gateway);
 
-    // The transfers below try every record they cover, whatever became of the others, and
-    // answer 0 when all succeeded, else the first failure (-1 when the controller does not run
-    // its firmware).
-    // Engine, engine type, borders, feedback and name (basicRecords), each tried up to three times.
+    // The transfers below try every record they cover, whatever became of the others, until
+    // one answers that the controller is gone (-4): they end there. They answer 0 when all
+    // succeeded, else the first failure (-1 when the controller does not run its firmware).
+    // Engine, engine type, borders, feedback and name (basicRecords), each tried up to three
+    // times (once when the controller is gone).
     result_t readBasicFromDevice();
     static constexpr Record basicRecords[] = {EngineRecord, EntypeRecord, EdgesRecord, FeedbackRecord,
                                               ControllerNameRecord};

@@ -1,10 +1,12 @@
 #ifndef RECORDACCESS_H
 #define RECORDACCESS_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include "device/ControllerPollingPause.h"
 #include "settings_model/ProfileLayout.h"
 #include "settings_model/RecordEquality.h"
 
@@ -91,6 +93,17 @@ void markLoadedRecords(const RecordAccess<Container> (&rows)[N], Container& cont
         if (complete[i])
             valid[i] = true;
     }
+}
+
+// One record's calls, call(id), on the controller the handle names, with the axis' polling
+// paused for them alone: its display moves on between records. A handle polling has closed
+// after a loss (-1) answers as the controller gone, without a call.
+template <typename Call>
+result_t onController(const std::atomic<device_t>* handle, Call&& call)
+{
+    const ControllerPollingPause pause(handle);
+    const device_t id = handle->load();
+    return id == -1 ? result_nodevice : call(id);
 }
 
 // The log line of a write left out because the record was never read from the controller.

@@ -1,7 +1,7 @@
 #include "settings_model/SettingsJob.h"
 
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
+#include "settings_model/RecordAccess.h"
 
 SettingsJob::SettingsJob(const MotorSettings& motor, const StageSettings& stage, const ControllerIdentity& identity,
                          const std::atomic<device_t>* handle)
@@ -25,23 +25,27 @@ bool SettingsJob::refusedSinceLastLook()
     return moved;
 }
 
-bool SettingsJob::stepped(bool refused)
+bool SettingsJob::stepped(bool refused, result_t result)
 {
     ++doneCount;
     // Once a call is refused (barred, or no turn at the gateway) nothing more goes; a call that
-    // went while a stop came is the courier's to cut: its next call is refused.
-    return !dropped.load() && !refused;
+    // went while a stop came is the courier's to cut: its next call is refused. A controller gone
+    // gets nothing more either, nor one polling has closed or opened again since the job began:
+    // polling tells the loss and the return.
+    lost = lost || result == result_nodevice || handle->load() != startHandle;
+    return !dropped.load() && !refused && !lost;
 }
 
 void SettingsJob::readStage()
 {
     add(StageSettings::RecordCount, [this](DeviceInterface&, device_t) {
         bool reached = false;
-        stage.loadFromDevice([&](int index, result_t) {
+        const result_t result = stage.loadFromDevice([&](int index, result_t each) {
             reached = true;
             stageRead[size_t(index)] = true;
-            return stepped(refusedSinceLastLook());
+            return stepped(refusedSinceLastLook(), each);
         });
+        lost = lost || result == result_nodevice;
         // No positioner, or no firmware: no record was tried, and the validity says what is known.
         if (!reached)
             stageRead.fill(true);
@@ -56,9 +60,9 @@ void SettingsJob::readMotor(bool all)
     for (int index = 0; index < MotorSettings::RecordCount; ++index)
         count += all || motor.reRead[index] ? 1 : 0;
     add(count, [this, all](DeviceInterface&, device_t) {
-        const result_t result = motor.readFromDevice(all, [this](int index, result_t) {
+        const result_t result = motor.readFromDevice(all, [this](int index, result_t each) {
             motorRead[size_t(index)] = true;
-            return stepped(refusedSinceLastLook());
+            return stepped(refusedSinceLastLook(), each);
         });
         if (readResult == result_ok)
             readResult = result;
@@ -70,7 +74,7 @@ void SettingsJob::readIdentity()
 {
     add(1, [this](DeviceInterface& gateway, device_t) {
         identityOutcome = identity.read(gateway, *handle);
-        stepped(refusedSinceLastLook());
+        stepped(refusedSinceLastLook(), identityOutcome.lost ? result_nodevice : result_ok);
         const result_t result = identityOutcome.failed ? result_error : result_ok;
         if (readResult == result_ok)
             readResult = result;
@@ -96,11 +100,11 @@ void SettingsJob::writeMotor()
         std::array<bool, MotorSettings::RecordCount> tried{};
         bool cut = false;
         refusedSinceLastLook();
-        const result_t written = motor.writeToDevice(&motorWrites, [&](int index, result_t) {
+        const result_t written = motor.writeToDevice(&motorWrites, [&](int index, result_t each) {
             tried[size_t(index)] = true;
             // Refused by a bar or a busy gateway: it never reached the controller.
             motorUnsent[size_t(index)] = refusedSinceLastLook();
-            cut = !stepped(motorUnsent[size_t(index)]);
+            cut = !stepped(motorUnsent[size_t(index)], each);
             return !cut;
         });
         // A mode read refused before the first record leaves every one unsent.
@@ -128,10 +132,10 @@ void SettingsJob::writeStage()
         std::array<bool, StageSettings::RecordCount> tried{};
         bool cut = false;
         refusedSinceLastLook();
-        const bool all = stage.saveToDevice(&stageWrites, [&](int index, result_t) {
+        const bool all = stage.saveToDevice(&stageWrites, [&](int index, result_t each) {
             tried[size_t(index)] = true;
             stageUnsent[size_t(index)] = refusedSinceLastLook();
-            cut = !stepped(stageUnsent[size_t(index)]);
+            cut = !stepped(stageUnsent[size_t(index)], each);
             return !cut;
         });
         cut = cut || refusedSinceLastLook();
@@ -160,17 +164,16 @@ void SettingsJob::command(Command which)
         commandResult = which == Command::SaveToFlash ? gateway.command_save_settings(id)
                                                       : gateway.command_read_settings(id);
         commandWent = !refusedSinceLastLook();
-        stepped(!commandWent);
+        stepped(!commandWent, commandResult);
         return commandResult;
     });
 }
 
 void SettingsJob::writeName(const controller_name_t& name)
 {
-    add(1, [this, name](DeviceInterface& gateway, device_t id) {
-        const PollingSilencer silencer;
-        nameResult = gateway.set_controller_name(id, &name);
-        stepped(refusedSinceLastLook());
+    add(1, [this, name](DeviceInterface& gateway, device_t) {
+        nameResult = onController(handle, [&](device_t id) { return gateway.set_controller_name(id, &name); });
+        stepped(refusedSinceLastLook(), nameResult);
         return nameResult;
     });
 }
@@ -181,12 +184,14 @@ result_t SettingsJob::run(DeviceInterface& gateway)
     const quint64 refusedAtStart = DeviceInterface::callCountsHere().refused;
     refusedCount = refusedAtStart;
     const device_t id = handle->load();
+    startHandle = id;
     mode = id == -1 ? 0 : gateway.getMode(id);
     result_t outcome = result_ok;
     for (const Step& step : steps) {
         // A refused call ends the job; a bar set since the last call is met by the next one,
         // which the courier then tells as cut short.
-        if (dropped.load() || DeviceInterface::callCountsHere().refused != refusedAtStart)
+        lost = lost || handle->load() != id;
+        if (dropped.load() || lost || DeviceInterface::callCountsHere().refused != refusedAtStart)
             break;
         const result_t result = step(gateway, id);
         if (outcome == result_ok)

@@ -17,7 +17,8 @@ class DeviceInterface;
 
 // A settings transfer of one controller, run on its axis' courier thread: it reads and writes
 // copies of the settings dialog's records, made on the dialog's thread, which takes them back in
-// the courier's reply. How far it is can be read from any thread meanwhile.
+// the courier's reply. How far it is can be read from any thread meanwhile. It ends at the first
+// call that finds the controller gone, and leaves the loss to polling.
 class SettingsJob
 {
 public:
@@ -50,6 +51,8 @@ public:
     // From the owner's thread: nothing more goes to the controller once the record under way is in.
     void drop() { dropped.store(true); }
     bool wasDropped() const { return dropped.load(); }
+    // A call answered that the controller is gone: nothing more went to it.
+    bool controllerLost() const { return lost; }
 
     // The rest is read on the owner's thread once the courier has replied.
     bool ran() const { return hasRun; }
@@ -79,8 +82,8 @@ public:
 private:
     using Step = std::function<result_t(DeviceInterface&, device_t)>;
     void add(int count, Step step);
-    // After one record or call: counts it; false once nothing more may go.
-    bool stepped(bool refused);
+    // After one record or call and its result: counts it; false once nothing more may go.
+    bool stepped(bool refused, result_t result);
     // A call of this thread was refused since the last look (or the job's start).
     bool refusedSinceLastLook();
 
@@ -90,6 +93,9 @@ private:
     std::atomic<int> totalCount{0};
     std::atomic<bool> dropped{false};
     bool hasRun = false;
+    bool lost = false;
+    // The handle the job began with: another one is another opening of the controller.
+    device_t startHandle = -1;
     // The courier thread's count of refused calls at the last look.
     quint64 refusedCount = 0;
 };

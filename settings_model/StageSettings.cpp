@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "settings_model/ProfileLayout.h"
 #include "settings_model/RecordAccess.h"
 #include "settings_model/RecordTexts.h"
@@ -96,23 +95,23 @@ result_t StageSettings::loadFromDevice(const EachRecord& each)
 {
     if (mode() != 2)
         return result_error;
-    PollingSilencer silencer;
     // Without a positioner every read fails, as expected: none is tried, none is logged.
     status_t state{};
-    if (gateway->get_status(*handle, &state) != result_ok || !(state.Flags & STATE_EEPROM_CONNECTED)) {
+    const result_t seen = onController(handle, [&](device_t id) { return gateway->get_status(id, &state); });
+    if (seen != result_ok || !(state.Flags & STATE_EEPROM_CONNECTED)) {
         for (bool& read : valid)
             read = false;
-        return result_error;
+        return seen == result_nodevice ? result_nodevice : result_error;
     }
     result_t outcome = result_ok;
     for (int i = 0; i < RecordCount; ++i) {
         void* record = records[i].record(*this);
-        const result_t result = records[i].get(*gateway, *handle, record);
+        const result_t result = onController(handle, [&](device_t id) { return records[i].get(*gateway, id, record); });
         records[i].terminate(record);
         valid[i] = result == result_ok;
         if (result != result_ok)
             outcome = result;
-        if (each && !each(i, result))
+        if ((each && !each(i, result)) || result == result_nodevice)
             break;
     }
     return outcome;
@@ -135,7 +134,6 @@ bool StageSettings::saveToDevice(WriteResults* results, const EachRecord& each)
         }
         allWritten = false;
     } else {
-        PollingSilencer silencer;
         for (int i = 0; i < RecordCount; ++i) {
             if (!toWrite[i])
                 continue;
@@ -145,10 +143,11 @@ bool StageSettings::saveToDevice(WriteResults* results, const EachRecord& each)
                 allWritten = false;
                 continue;
             }
-            outcome[i] = records[i].set(*gateway, *handle, records[i].record(*this));
+            outcome[i] = onController(
+                handle, [&](device_t id) { return records[i].set(*gateway, id, records[i].record(*this)); });
             if (outcome[i] != result_ok && outcome[i] != result_value_error)
                 allWritten = false;
-            if (each && !each(i, outcome[i]))
+            if ((each && !each(i, outcome[i])) || outcome[i] == result_nodevice)
                 break;
         }
     }

@@ -13,8 +13,9 @@ class DeviceInterface;
 class QSettings;
 
 // The program's copy of the eleven positioner (stage) records of one controller. Single tries,
-// no re-read flags; reads and writes only while the controller runs its firmware, with polling
-// silenced. A plain class that owns nothing: copies are whole snapshots.
+// no re-read flags; reads and writes only while the controller runs its firmware, with the
+// axis' polling paused for each record, and ends at the first answer that the controller is
+// gone (-4). A plain class that owns nothing: copies are whole snapshots.
 class StageSettings
 {
 public:
@@ -43,7 +44,7 @@ public:
     // Reads the eleven records once each. Every text ends inside its field afterwards, whatever
     // the call answered; a record counts as valid when its read succeeded. 0 when all were read,
     // else the last failure, or -1, with nothing read, when the controller does not run its
-    // firmware or has no positioner attached.
+    // firmware or has no positioner attached (-4 when it is gone).
     result_t loadFromDevice(const EachRecord& each = {});
     // The result of each record's write: 0 for a record not flagged.
     using WriteResults = std::array<result_t, RecordCount>;

@@ -45,7 +45,7 @@ void SettingsJobRunner::start(std::shared_ptr<SettingsJob> job, const QString& w
     // stop ends them.
     running.back().ticket = courier.sendJob(
         AxisCourier::Kind::Transfer, what, [job](DeviceInterface& device, device_t) { return job->run(device); }, this,
-        [this, job, reply](result_t, AxisCourier::Outcome outcome) {
+        [this, job, doing, reply](result_t, AxisCourier::Outcome outcome) {
             for (auto it = running.begin(); it != running.end(); ++it) {
                 if (it->job == job) {
                     running.erase(it);
@@ -60,6 +60,12 @@ void SettingsJobRunner::start(std::shared_ptr<SettingsJob> job, const QString& w
             if (running.empty())
                 emit busyChanged(false);
             reply(*job, outcome);
+            // Said once, whatever the job was: polling tells the loss and the return.
+            if (job->controllerLost() && !job->wasDropped()) {
+                const QString text = tr("%1 was cut short: the controller is lost.").arg(doing);
+                MessageLog::insertProgramLine(text, 2);
+                tell(text, true);
+            }
         },
         [this, job] { tellWaiting(job); });
     if (!wasBusy)

@@ -19,7 +19,8 @@ class SettingsJob;
 // Takes the settings dialog's transfers to the axis' courier, one job with its reply at a time
 // in the courier's order, and says on the dialog's line what goes on: while a job runs, what it
 // does and how far it is ("Reading the settings of SN 10001: 12 of 30"), or that it waits for a
-// busy controller; after one that was cut short, that, with a button to read again.
+// busy controller; after one that was cut short, that, with a button to read again. A job that
+// found the controller gone is told so, on the line and in the log, after its reply.
 class SettingsJobRunner : public QObject
 {
     Q_OBJECT

@@ -48,7 +48,7 @@ void SettingsTransfers::read(bool all, bool showStage, ReadDone done)
                              ReadEnd end = ReadEnd::Cut;
                              if (taken.wasDropped()) {
                                  // Cancelled or closed: the next showing reads anew.
-                             } else if (outcome != Outcome::Done) {
+                             } else if (outcome != Outcome::Done || taken.controllerLost()) {
                                  tellNotTaken(tr("Reading the settings of %1").arg(dialog.axisText()), outcome);
                              } else {
                                  show(&taken, all, showStage);
@@ -67,7 +67,7 @@ void SettingsTransfers::readWith(std::shared_ptr<SettingsJob> job, const QString
         ReadEnd end = ReadEnd::Cut;
         if (taken.wasDropped())
             return;
-        if (outcome != Outcome::Done) {
+        if (outcome != Outcome::Done || taken.controllerLost()) {
             tellNotTaken(doing, outcome, whenCut);
         } else {
             show(&taken, true, false);
@@ -79,9 +79,13 @@ void SettingsTransfers::readWith(std::shared_ptr<SettingsJob> job, const QString
 
 void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome, WhenCut whenCut)
 {
+    // One that ran until the controller was gone: the runner says so.
+    const bool lost = outcome == Outcome::Done;
     if (whenCut == WhenCut::KeepPages) {
         // Nothing it read was taken, and the controller holds what the pages show: they stay
         // as the operator left them, and usable.
+        if (lost)
+            return;
         dialog.runner->tell(outcome == Outcome::Cut ? tr("%1 was cut short; the pages keep their values.").arg(what)
                                                     : tr("%1 did not start; the pages keep their values.").arg(what),
                             false);
@@ -89,6 +93,8 @@ void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome, WhenC
     }
     dialog.wholeRead = false;
     dialog.updateApplyEnabled();
+    if (lost)
+        return;
     dialog.runner->tell(outcome == Outcome::Cut
                             ? tr("%1 was cut short; the pages show the settings read before.").arg(what)
                             : tr("%1 did not start; the pages show the settings read before.").arg(what),

@@ -67,8 +67,8 @@ private:
     void takeApply(SettingsJob& job, AxisCourier::Outcome outcome, const MotorSettings& before,
                    const MotorSettings& edited, const std::shared_ptr<ApplyReport>& report, const QString& afterwards,
                    const ApplyDone& done);
-    // A read that was not taken: the line says so and, unless the pages still hold what they
-    // did, offers it again.
+    // A read that was not taken (cut short, not sent, or ended at a lost controller): the line
+    // says so and, unless the pages still hold what they did, offers it again.
     void tellNotTaken(const QString& what, AxisCourier::Outcome outcome, WhenCut whenCut = WhenCut::AskForRead);
 
     SettingsDlg& dialog;

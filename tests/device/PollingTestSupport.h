@@ -19,6 +19,7 @@
 #include <mutex>
 #include <utility>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "support/SimulatedAxis.h"
 #include "device/SharedFlags.h"
@@ -33,7 +34,7 @@ struct Sample
     status_t state;
     chart_data_t chart;
     analog_data_t analog;
-    bool pollingAllowedAtEmit = false;
+    bool pausedAtEmit = false;
     Qt::HANDLE thread = nullptr;
     std::chrono::steady_clock::time_point at;
 };
@@ -46,7 +47,7 @@ public:
     {
         QObject::connect(
             thread, &UpdateThread::finished, thread,
-            [this](int number, QDateTime, status_t state, chart_data_t chart, analog_data_t analog, bool connect,
+            [this, thread](int number, QDateTime, status_t state, chart_data_t chart, analog_data_t analog, bool connect,
                    int mode) {
                 Sample sample;
                 sample.number = number;
@@ -55,7 +56,7 @@ public:
                 sample.state = state;
                 sample.chart = chart;
                 sample.analog = analog;
-                sample.pollingAllowedAtEmit = pollingAllowed.load();
+                sample.pausedAtEmit = ControllerPollingPause::paused(thread->deviceHandle);
                 sample.thread = QThread::currentThreadId();
                 sample.at = std::chrono::steady_clock::now();
                 {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "tests/device/PollingTestSupport.h"
@@ -41,7 +41,7 @@ private slots:
     void cleanup()
     {
         closeAndRelease(gateway, handle);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
     }
 
     void firmwareModeReadsTheWholeIdentity()
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(QByteArray(identity.deviceInformation.ManufacturerId), QByteArray("SM"));
         QCOMPARE(QByteArray(identity.deviceInformation.ProductDescription), QByteArray("SIMSTEP"));
         QVERIFY(deviceInitOk);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
 
         // The bootloader version is read once per object.
         identity.readDeviceIdentity();
@@ -151,16 +151,16 @@ private slots:
         QCOMPARE(identity.serialNumber, 10001u);
     }
 
-    void pollingComesBackOnlyWhenNobodyElseSilencesIt()
+    void pollingComesBackOnlyWhenNobodyElsePausesIt()
     {
         {
-            PollingSilencer outer;
+            ControllerPollingPause outer(&handle);
             ControllerSettings identity(&handle, gateway.get(), &axisName, true);
-            QVERIFY(!pollingAllowed);
+            QVERIFY(ControllerPollingPause::paused(&handle));
         }
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
         ControllerSettings identity(&handle, gateway.get(), &axisName, true);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
     }
 
     void readsWaitForThePollingTickInFlight()

@@ -103,6 +103,8 @@ private slots:
         status_t status;
         const result_t blocked = gateway->get_status(handle, &status);
         const qint64 blockedMs = waited.elapsed();
+        // Given up while the holder's call is still under way, not once it ended.
+        const bool holderStillHeld = trovsim_wait_held(axis, "get_status", 0) == 0;
         QCOMPARE(gateway->enumerate_devices(ENUMERATE_PROBE), nullptr);
         waits.reset();
         trovsim_release_call(axis, "get_status");
@@ -110,7 +112,8 @@ private slots:
         closer.join();
 
         QCOMPARE(blocked, -1);
-        QVERIFY2(blockedMs >= 900 && blockedMs < 3000, qPrintable(QString::number(blockedMs)));
+        QVERIFY2(blockedMs >= 900, qPrintable(QString::number(blockedMs)));
+        QVERIFY(holderStillHeld);
         QCOMPARE(GatewayWaits::count(), 3); // once per waiting call: the close, the status and the enumeration
         QCOMPARE(calls("get_status"), 1);
         QCOMPARE(calls("enumerate_devices"), 0);
@@ -345,23 +348,23 @@ private slots:
 
     void signalsComeAfterTheLockIsFree()
     {
-        // A slot connected directly may use the gateway at once.
+        // A slot connected directly may use the gateway at once: its call finds the lock free
+        // (one that waited for it would be refused a second later).
         result_t inner = 99;
-        qint64 innerMs = -1;
+        int innerWaits = -1;
         connect(gateway, &DeviceInterface::errorSignal, this, [&](const char*, result_t) {
             if (inner != 99)
                 return;
-            QElapsedTimer took;
-            took.start();
+            GatewayWaits waits;
             uint32_t serial = 0;
             inner = gateway->get_serial_number(handle, &serial);
-            innerMs = took.elapsed();
+            innerWaits = GatewayWaits::count();
         }, Qt::DirectConnection);
         QCOMPARE(trovsim_force_result(axis, "get_status", -2, 1), 0);
         status_t status;
         QCOMPARE(gateway->get_status(handle, &status), -2);
         QCOMPARE(inner, 0);
-        QVERIFY2(innerMs < 500, qPrintable(QString::number(innerMs)));
+        QCOMPARE(innerWaits, 0);
         QCOMPARE(gateway->lastResult(), 0);
     }
 

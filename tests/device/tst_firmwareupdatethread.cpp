@@ -9,9 +9,9 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "device/FirmwareUpdateThread.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "tests/device/PollingTestSupport.h"
@@ -71,7 +71,7 @@ private slots:
                 const int sampled = samples->size();
                 std::lock_guard<std::mutex> lock(finishMutex);
                 finishedAtSample = sampled;
-                pollingAtFinish = pollingAllowed.load();
+                pollingAtFinish = !ControllerPollingPause::paused(&handle);
             },
             Qt::DirectConnection);
     }
@@ -84,7 +84,7 @@ private slots:
         firmware.reset();
         poller.reset();
         closeAndRelease(gateway, handle);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
     }
 
     void unusableFileLeavesTheControllerAlone_data()
@@ -232,8 +232,8 @@ private slots:
         firmware->setFirmwareFileName(name);
         firmware->start();
         QVERIFY(!firmware->wait(50));
-        // Waiting for that reconnection must not silence the polling of every axis meanwhile.
-        QVERIFY(pollingAllowed);
+        // Waiting for that reconnection must not keep the axis paused meanwhile.
+        QVERIFY(!ControllerPollingPause::paused(&handle));
         QCOMPARE(trovsim_plug(axis, 0), 0);
         QVERIFY(runToTheEnd());
         QCOMPARE(results->at(0).at(0).toInt(), 0);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "tests/device/PollingTestSupport.h"
@@ -75,14 +75,14 @@ private slots:
     {
         thread.reset(); // stops and waits
         closeAndRelease(gateway, handle);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
     }
 
     void ticksReadOnlyWhatIsWanted()
     {
-        // Silenced: the mode is still asked, nothing else is read and nothing is emitted.
+        // Paused: the mode is still asked, nothing else is read and nothing is emitted.
         {
-            PollingSilencer silencer;
+            ControllerPollingPause pause(&handle);
             thread->update();
         }
         QCOMPARE(calls("get_device_information"), 1);
@@ -310,16 +310,16 @@ private slots:
         QVERIFY(readNumbers[2] > readsAtCommand);
     }
 
-    void silencingWaitsForTheReadInFlight()
+    void pausingWaitsForTheReadInFlight()
     {
         chartRecording = true;
         analogDataWanted = true;
         QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
         std::thread ticker([&] { thread->update(); });
-        std::atomic<bool> silenced{false};
+        std::atomic<bool> pausedNow{false};
         std::promise<void> letGo;
         std::shared_future<void> letGoSeen = letGo.get_future().share();
-        std::future<void> silencer;
+        std::future<void> pausing;
         bool letGoSet = false;
         const Finally release([&] {
             trovsim_clear_faults();
@@ -327,31 +327,32 @@ private slots:
                 letGo.set_value();
             if (ticker.joinable())
                 ticker.join();
-            if (silencer.valid())
-                silencer.wait();
+            if (pausing.valid())
+                pausing.wait();
         });
         QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
 
-        silencer = std::async(std::launch::async, [&] {
-            PollingSilencer silence;
-            silenced = true;
+        pausing = std::async(std::launch::async, [&] {
+            ControllerPollingPause pause(&handle);
+            pausedNow = true;
             letGoSeen.wait();
         });
-        QCOMPARE(silencer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-        QVERIFY(!silenced);
+        // Begun, so the tick's next test sees it, but waiting for the tick's call.
+        QTRY_VERIFY_WITH_TIMEOUT(ControllerPollingPause::paused(&handle), scaledMs(5000));
+        QVERIFY(!pausedNow);
 
-        // The silencer waits for this one call only: a further read would stay held.
+        // The pause waits for this one call only: a further read would stay held.
         QCOMPARE(trovsim_hold_call(axis, "get_chart_data"), 0);
         QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(silenced, scaledMs(2000));
+        QTRY_VERIFY_WITH_TIMEOUT(pausedNow, scaledMs(2000));
         ticker.join();
-        // The tick that was under way saw the silence: no further reads, no sample.
+        // The tick that was under way saw the pause: no further reads, no sample.
         QCOMPARE(calls("get_status"), 1);
         QCOMPARE(calls("get_chart_data"), 0);
         QCOMPARE(calls("get_analog_data"), 0);
         QCOMPARE(samples->size(), 0);
 
-        // Nor does any later tick while the silencer lives.
+        // Nor does any later tick while the pause lives.
         thread->update();
         thread->update();
         QCOMPARE(calls("get_status"), 1);
@@ -360,7 +361,7 @@ private slots:
         QCOMPARE(trovsim_release_call(axis, "get_chart_data"), 0);
         letGoSet = true;
         letGo.set_value();
-        silencer.get();
+        pausing.get();
         thread->update();
         QCOMPARE(samples->size(), 1);
     }

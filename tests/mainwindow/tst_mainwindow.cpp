@@ -22,9 +22,9 @@
 #include "common/Paths.h"
 #include "common/SettingsWriteReport.h"
 #include "device/AxisCourier.h"
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "log/MessageLog.h"
@@ -42,7 +42,6 @@
 #include "support/DialogCalls.h"
 #include "support/FullDisk.h"
 #include "support/HeldCall.h"
-#include "support/LoopHeartbeat.h"
 #include "support/Screenshot.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "support/SimulatedAxis.h"
@@ -254,19 +253,21 @@ private slots:
         QFETCH(int, found);
         for (const QChar kind : samples) {
             if (kind == QLatin1Char('p')) {
-                PollingSilencer silencer;
+                const ControllerPollingPause pause(&window->deviceHandle);
                 feed(sample(0));
             } else if (kind.toLower() == QLatin1Char('h')) {
                 MotorSettings* motor = window->settingsDialog()->motorSettings;
                 engine_settings_t engine{};
                 QCOMPARE(gateway->get_engine_settings(window->deviceHandle, &engine), 0);
                 motor->engine.MicrostepMode = engine.MicrostepMode - 1; // what is read replaces it
-                HeldCall read(axis, kind == QLatin1Char('h') ? "get_serial_number" : "get_engine_settings");
-                const qint64 stall = HeldCall::heartbeatDelayMs([this] {
+                HeldCall read(axis, kind == QLatin1Char('h') ? "get_serial_number" : "get_engine_settings",
+                              scaledMs(2000));
+                const quint64 windowCalls = callsOnThisThread();
+                QVERIFY(read.loopTurnsWhileHeld([this] {
                     window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{},
                                        analog_data_t{}, true, 2);
-                });
-                QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+                }));
+                QCOMPARE(callsOnThisThread(), windowCalls);
                 QVERIFY(!window->form()->moveBtn->isEnabled());
                 // It may be stopped meanwhile.
                 QVERIFY(window->form()->stopBtn->isEnabled() && window->form()->sstpBtn->isEnabled());
@@ -326,16 +327,19 @@ private slots:
         QCOMPARE(count(cut), 1);
     }
 
-    // The settings dialog never holds the window: it opens at once, a STOP during its read goes
-    // as soon as the call under way is in and cuts the read short, and Save to flash goes while
-    // polling's reads take 0.8 s; on a controller slower than the start limit, it waits its turn,
-    // says so, and goes.
+    // The settings dialog never holds the window: every call of it goes off the window's
+    // thread and the window's loop turns while one is held; a STOP during its read goes as soon
+    // as the call under way is in and cuts the read short; Save to flash goes while polling's
+    // reads take 0.8 s, and on a controller slower than the start limit waits its turn, says so,
+    // and goes; the axis stays shown while the read pauses its polling.
     void settingsDialogNeverHoldsTheWindow_data()
     {
         QTest::addColumn<QString>("act");
         QTest::newRow("opened, STOP during its read") << "open";
         QTest::newRow("Save to flash while polling reads slowly") << "flash";
         QTest::newRow("Save to flash behind a held read, then 0.8-2.5 s a call") << "slow";
+        // A sample polling sent before the read paused it is taken while a record is held.
+        QTest::newRow("opened, a record's read held 2 s: the axis stays shown") << "shown";
     }
 
     void settingsDialogNeverHoldsTheWindow()
@@ -349,25 +353,20 @@ private slots:
         SettingsDlg* dialog = window->settingsDialog();
         Ui::MainWindowClass* form = window->form();
         trovsim_journal_clear();
-        qint64 gap = 0;
+        const quint64 windowCalls = callsOnThisThread();
         if (act == "open") {
             const int stops = trovsim_call_count(axis, "command_stop");
-            HeldCall read(axis, "get_move_settings", 1000);
-            form->settingsBtn->click();
-            // Shown, and its read on the courier: the window goes on while a call of it is held.
+            HeldCall read(axis, "get_move_settings", scaledMs(2000));
+            QVERIFY(read.loopTurnsWhileHeld([form] { form->settingsBtn->click(); }));
             QVERIFY(dialog->isVisible());
-            QCOMPARE(trovsim_wait_held(axis, "get_move_settings", 5000), 0);
-            const LoopHeartbeat heartbeat;
-            QTest::qWait(50);
             form->stopBtn->click();
             read.release();
-            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), stops + 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), stops + 1, scaledMs(5000));
             QVERIFY(settled(*dialog));
-            gap = heartbeat.largestGapMs();
             auto* line = dialog->findChild<QLabel*>(QStringLiteral("transferLbl"));
             QVERIFY2(line->isVisible() && line->text().startsWith("Reading the settings of SN 10001 was cut short"),
                      qPrintable(line->text()));
-        } else {
+        } else if (act == "flash" || act == "slow") {
             form->settingsBtn->click();
             QVERIFY(settled(*dialog));
             takeLogMessages(*log);
@@ -383,24 +382,52 @@ private slots:
             }
             QCOMPARE(trovsim_delay_call(axis, "get_status", slow ? 2500 : 800, 1000000), 0);
             const int saves = trovsim_call_count(axis, "command_save_settings");
-            const LoopHeartbeat heartbeat;
-            dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
             if (slow) {
+                dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
                 const QString waits = QStringLiteral("Saving the settings of SN 10001 to flash waits for the controller.");
                 QStringList said;
                 QTRY_VERIFY_WITH_TIMEOUT((said += takeLogMessages(*log)).contains(waits), scaledMs(5000));
                 QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), waits);
                 read->release();
+            } else {
+                HeldCall save(axis, "command_save_settings", scaledMs(30000));
+                QVERIFY(save.loopTurnsWhileHeld(
+                    [dialog] { dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click(); }, 30000));
             }
             QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, scaledMs(30000));
             QVERIFY(settled(*dialog, scaledMs(30000)));
-            if (!slow)
-                gap = heartbeat.largestGapMs();
             trovsim_clear_faults();
             QCOMPARE(prompter.texts, QStringList());
             QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));
+        } else {
+            QStringList seen;
+            QObject scope;
+            const auto look = [&] {
+                seen << form->positionValue->text() + (form->moveBtn->isEnabled() ? "" : " (Move off)");
+            };
+            connect(window.get(), &MainWindow::SgnSampleShown, &scope, look);
+            // The window's own first read is in: its controls are on.
+            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && form->moveBtn->isEnabled(), scaledMs(5000));
+            const int moves = trovsim_call_count(axis, "command_move");
+            HeldCall read(axis, "get_home_settings", scaledMs(2000));
+            QVERIFY(read.loopTurnsWhileHeld([&] {
+                form->settingsBtn->click();
+                QVERIFY(QTest::qWaitFor([&read] { return read.isHeld(); }, scaledMs(5000)));
+                seen.clear();
+                window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(5), chart_data_t{}, analog_data_t{},
+                                   true, 2);
+            }));
+            QVERIFY2(seen.contains(QStringLiteral("5 000/256")), qPrintable(seen.join(", ")));
+            read.release();
+            QVERIFY(settled(*dialog));
+            // Polled on after the read, and Move goes.
+            QTRY_VERIFY_WITH_TIMEOUT(seen.size() > 2, scaledMs(5000));
+            look();
+            QCOMPARE(seen.filter(QRegularExpression("No device|Move off")), QStringList());
+            form->moveBtn->click();
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_move"), moves + 1, scaledMs(5000));
         }
-        QVERIFY2(gap < 100, qPrintable(QString::number(gap)));
+        QCOMPARE(callsOnThisThread(), windowCalls);
         dialog->hide();
     }
 
@@ -408,11 +435,11 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("held");
-        QTest::newRow("paused poll") << 2 << QByteArray();
+        QTest::newRow("lost") << 0 << QByteArray();
         QTest::newRow("bootloader") << 1 << QByteArray();
         // The window goes on while the positioner's records are read for the dialog on show.
-        QTest::newRow("paused poll, the name read held") << 2 << QByteArray("get_stage_name");
-        QTest::newRow("paused poll, the last record's read held") << 2 << QByteArray("get_gear_settings");
+        QTest::newRow("lost, the name read held") << 0 << QByteArray("get_stage_name");
+        QTest::newRow("lost, the last record's read held") << 0 << QByteArray("get_gear_settings");
     }
 
     void stagePagesComeBack()
@@ -425,26 +452,21 @@ private slots:
         window->OnSettingsBtnPressed();
         QVERIFY(window->settingsDialog()->isVisible());
         feed(sample(0));
-        for (int i = 0; i < 3; ++i) {
-            if (mode != 1) {
-                PollingSilencer silencer;
-                feed(sample(0));
-            } else {
-                feed(sample(0), true, 1);
-            }
-        }
+        for (int i = 0; i < 3; ++i)
+            feed(sample(0), mode != 0, mode == 0 ? 2 : mode);
         QVERIFY(!locks.isEmpty());
         QCOMPARE(locks.last(), true);
         StageSettings* stage = window->settingsDialog()->stageSettings;
         std::memset(stage->stageName.PositionerName, 0, sizeof stage->stageName.PositionerName);
         trovsim_journal_clear();
         if (!held.isEmpty()) {
-            HeldCall read(axis, held.constData());
-            const qint64 stall = HeldCall::heartbeatDelayMs([this] {
+            HeldCall read(axis, held.constData(), scaledMs(2000));
+            const quint64 windowCalls = callsOnThisThread();
+            QVERIFY(read.loopTurnsWhileHeld([this] {
                 window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{}, analog_data_t{},
                                    true, 2);
-            });
-            QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+            }));
+            QCOMPARE(callsOnThisThread(), windowCalls);
             QCOMPARE(QByteArray(stage->stageName.PositionerName), QByteArray());
             QCOMPARE(locks.last(), true);
         }

@@ -17,8 +17,8 @@
 #include "common/IniSettings.h"
 #include "common/MessagePrompter.h"
 #include "common/Paths.h"
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
-#include "device/PollingSilencer.h"
 #include "device/UpdateThread.h"
 #include "mainwindow/MainWindow.h"
 #include "scriptdlg/ScriptDlg.h"
@@ -169,7 +169,8 @@ private slots:
                                                           1215, 1316};
         const unsigned flags[] = {0, STATE_RIGHT_EDGE, STATE_LEFT_EDGE, STATE_BUTTON_RIGHT, STATE_BUTTON_LEFT,
                                   STATE_GPIO_LEVEL, STATE_BRAKE, STATE_REV_SENSOR, STATE_SYNC_INPUT, STATE_SYNC_OUTPUT};
-        PollingSilencer silencer;  // only these samples, each with one flag set, reach the chart
+        // Only these samples, each with one flag set, reach the chart.
+        const ControllerPollingPause pause(window->pollingThread()->deviceHandle);
         for (int on = 0; on < 10; ++on) {
             s.GPIOFlags = flags[on];
             emit window->pollingThread()->finished(0, QDateTime::currentDateTimeUtc(), s, c, a, true, 2);

@@ -153,7 +153,7 @@ private slots:
         delete window.data();
         const qint64 took = clock.elapsed();
         qInstallMessageHandler(previousHandler);
-        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QVERIFY2(took < scaledMs(5000), qPrintable(QString::number(took)));
         QCOMPARE(threadMessages, QStringList());
         QCOMPARE(journalCount("close_device", false), journalCount("open_device", true));
         QCOMPARE(commandsSince(from), QStringList());
@@ -174,10 +174,9 @@ private slots:
                        "call returns."));
         window->shutdownJoinMs = 100;
         const int closes = trovsim_call_count(nullptr, "close_device");
-        QElapsedTimer clock;
-        clock.start();
         delete window.data();
-        QVERIFY2(clock.elapsed() < scaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        // Gone while the script's call is still held: the window did not wait for it.
+        QCOMPARE(trovsim_wait_held(axis, "command_movr", 0), 0);
         QVERIFY(LeftRunning::any());
         QCOMPARE(trovsim_call_count(nullptr, "close_device"), closes);
         const int from = journalSize();

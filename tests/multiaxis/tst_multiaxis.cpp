@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "support/HeldCall.h"
-#include "support/LoopHeartbeat.h"
 #include "support/MultiaxisWindowRig.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
@@ -266,12 +265,13 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
     engine.MicrostepMode = 8;  // 1/128
     QCOMPARE(rig.gateways[0]->set_engine_settings(w.deviceHandle[0], &engine), 0);
     if (held) {
-        HeldCall read(axisNames[0], "get_engine_settings");
-        const qint64 stall = HeldCall::heartbeatDelayMs([&] {
+        HeldCall read(axisNames[0], "get_engine_settings", scaledMs(2000));
+        const quint64 windowCalls = callsOnThisThread();
+        QVERIFY(read.loopTurnsWhileHeld([&] {
             feed(w, 0, status(1, 0));
             w.UpdateState();
-        });
-        QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+        }));
+        QCOMPARE(callsOnThisThread(), windowCalls);
         QVERIFY(w.spinBox_moveTo[0]->isEnabled());
         read.release();
     } else {
@@ -446,11 +446,11 @@ void tst_multiaxis::stageMemoryIsAnnouncedAndRetriedOnceASecond()
     // A held read holds up no refresh, and a memory gone meanwhile is not taken.
     feed(w, 0, status(0, 0));
     refresh();
-    HeldCall read(axisNames[0], "get_stage_name");
+    HeldCall read(axisNames[0], "get_stage_name", scaledMs(2000));
     now += 2000;
     feed(w, 0, status(0, 0, STATE_EEPROM_CONNECTED));
-    const qint64 stall = HeldCall::heartbeatDelayMs([&w] { w.UpdateState(); });
-    QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+    const quint64 windowCalls = callsOnThisThread();
+    QVERIFY(read.loopTurnsWhileHeld([&w] { w.UpdateState(); }));
     feed(w, 0, status(0, 0));
     w.UpdateState();
     read.release();
@@ -460,11 +460,11 @@ void tst_multiaxis::stageMemoryIsAnnouncedAndRetriedOnceASecond()
 
     // The dialog on show: its records are read on the courier too, and shown once all are in.
     w.settingsDlgs[0]->show();
-    HeldCall records(axisNames[0], "get_gear_settings");
+    HeldCall records(axisNames[0], "get_gear_settings", scaledMs(2000));
     now += 2000;
     feed(w, 0, status(0, 0, STATE_EEPROM_CONNECTED));
-    const qint64 recordsStall = HeldCall::heartbeatDelayMs([&w] { w.UpdateState(); });
-    QVERIFY2(recordsStall < 100, qPrintable(QString::number(recordsStall)));
+    QVERIFY(records.loopTurnsWhileHeld([&w] { w.UpdateState(); }));
+    QCOMPARE(callsOnThisThread(), windowCalls);
     QCOMPARE(stage->stageName.PositionerName[0], '\0');
     records.release();
     refresh();
@@ -1046,21 +1046,26 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
 }
 
 // A slow controller holds neither the window nor the other axes: the window opens while its
-// identity is read, naming what it waits for; its settings open at once and a STOP meanwhile
-// reaches the other axes at once; its Save to flash waits its turn, says so, and goes.
+// identity is read, naming what it waits for; its settings open at once, the other axes are
+// polled on meanwhile and its own status is shown between its records; a STOP meanwhile reaches
+// the other axes at once; its Save to flash waits its turn, says so, and goes; a loss during its
+// read ends the read, is told, and a STOP once it is back reaches it.
 void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
 {
     QTest::addColumn<QString>("act");
     QTest::newRow("opening, Y's identity read held") << "open";
     QTest::newRow("Y's settings opened, its read held, STOP") << "settings";
     QTest::newRow("Y's Save to flash behind a held read, then 0.8-2.5 s a call") << "flash";
+    QTest::newRow("X's settings opened, its read held: Y and Z polled on") << "others";
+    QTest::newRow("X's records slow: its own status shown between them") << "own";
+    QTest::newRow("X slow, unplugged during its read and plugged back, STOP") << "lost";
 }
 
 void tst_multiaxis::slowControllerNeverHoldsTheWindow()
 {
     QFETCH(QString, act);
     if (act == "open") {
-        // As start-up opens them, Y's identity read then held for 400 ms.
+        // As start-up opens them, Y's identity read then held while the loop turns ten times.
         trovsim_reset(nullptr, "");
         trovsim_clear_faults();
         std::vector<std::unique_ptr<DeviceInterface>> gateways;
@@ -1073,34 +1078,25 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
             names.append(QString::fromLatin1(axisNames[i]));
             list.append(gateways.back().get());
         }
-        HeldCall read(axisNames[1], "get_serial_number", 400);
-        // A 10 ms beat while the wait box is up: the loop goes on while the read is held.
+        HeldCall read(axisNames[1], "get_serial_number", scaledMs(5000));
         QString waitedFor;
-        qint64 gap = 0;
-        int beats = 0;
-        QElapsedTimer sinceBeat;
+        int beatsWhileHeld = 0;
         QTimer beat;
         QObject::connect(&beat, &QTimer::timeout, [&] {
-            bool boxUp = false;
             for (QWidget* shown : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<InfoBox*>(shown); box && box->isVisible()) {
+                if (auto* box = qobject_cast<InfoBox*>(shown); box && box->isVisible() && read.isHeld()) {
                     waitedFor = box->findChild<QLabel*>(QStringLiteral("textLabel"))->text();
-                    boxUp = true;
+                    if (++beatsWhileHeld == 10)
+                        read.release();
                 }
             }
-            if (boxUp && sinceBeat.isValid()) {
-                gap = std::max(gap, sinceBeat.elapsed());
-                ++beats;
-            }
-            if (boxUp)
-                sinceBeat.restart();
-            else
-                sinceBeat.invalidate();
         });
         beat.start(10);
+        const quint64 windowCalls = callsOnThisThread();
         auto w = std::make_unique<Multiaxis>(nullptr, Qt::WindowFlags(), handles, names, list);
         beat.stop();
-        QVERIFY2(beats >= 10 && gap < 100, qPrintable(QStringLiteral("%1 beats, %2 ms").arg(beats).arg(gap)));
+        QVERIFY2(beatsWhileHeld >= 10, qPrintable(QString::number(beatsWhileHeld)));
+        QCOMPARE(callsOnThisThread(), windowCalls);
         QCOMPARE(waitedFor, QStringLiteral("Reading the identity and settings of sim:axis2"));
         QVERIFY(deviceInitOk);
         QCOMPARE(w->settingsDlgs[1]->controllerSettings->serialNumber, 10002u);
@@ -1108,14 +1104,21 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         w.reset();
         return;
     }
+    MessageLog log;
+    messageLog = &log;
+    const auto unset = qScopeGuard([] { messageLog = nullptr; });
     Rig rig(3);
     Multiaxis& w = *rig.window;
+    QObject::disconnect(&log, &MessageLog::itemsWaiting, nullptr, nullptr); // the lines stay for the test
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(w.samples[0].connected && w.samples[2].connected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.samples[0].connected && w.samples[2].connected, scaledMs(5000));
     QVERIFY(rig.settle());
+    const int settingsOf = act == "settings" || act == "flash" ? 1 : 0;
+    auto* settingsButton = w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_%1").arg(settingsOf + 1));
+    SettingsDlg& dialog = *w.settingsDlgs[settingsOf];
+    auto* stop = w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"));
     if (act == "flash") {
-        w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_2"))->click();
-        SettingsDlg& dialog = *w.settingsDlgs[1];
+        settingsButton->click();
         QVERIFY(settled(dialog));
         // Y's polling read held past the start limit, then Y as slow as a controller on USB retries.
         HeldCall read(axisNames[1], "get_status", 30000);
@@ -1135,25 +1138,84 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         return;
     }
     int stops[3];
-    for (int a = 0; a < 3; ++a)
+    int statusReads[3];
+    for (int a = 0; a < 3; ++a) {
         stops[a] = calls(a, "command_stop");
-    HeldCall read(axisNames[1], "get_move_settings", 1000);
-    w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_2"))->click();
-    SettingsDlg& dialog = *w.settingsDlgs[1];
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(trovsim_wait_held(axisNames[1], "get_move_settings", 5000), 0);
-    const LoopHeartbeat heartbeat;
-    QTest::qWait(50);
-    w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
-    // X and Z stop while Y's call is still under way.
-    QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0] && calls(2, "command_stop") > stops[2], 500);
-    QCOMPARE(calls(1, "command_stop"), stops[1]);
-    read.release();
-    QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_stop") > stops[1], 5000);
-    QVERIFY(settled(dialog));
-    const qint64 gap = heartbeat.largestGapMs();
-    QVERIFY2(gap < 100, qPrintable(QString::number(gap)));
-    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text().contains("was cut short"));
+        statusReads[a] = calls(a, "get_status");
+    }
+    const quint64 windowCalls = callsOnThisThread();
+    if (act == "settings") {
+        HeldCall read(axisNames[1], "get_move_settings", scaledMs(5000));
+        QVERIFY(read.loopTurnsWhileHeld([settingsButton] { settingsButton->click(); }));
+        QVERIFY(dialog.isVisible());
+        stop->click();
+        // X and Z stop while Y's call is still under way.
+        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0] && calls(2, "command_stop") > stops[2],
+                                 scaledMs(5000));
+        QVERIFY(read.isHeld());
+        QCOMPARE(calls(1, "command_stop"), stops[1]);
+        read.release();
+        QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_stop") > stops[1], scaledMs(5000));
+        QVERIFY(settled(dialog));
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text().contains("was cut short"));
+    } else if (act == "others") {
+        HeldCall read(axisNames[0], "get_move_settings", scaledMs(20000));
+        QVERIFY(read.loopTurnsWhileHeld([settingsButton] { settingsButton->click(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(calls(1, "get_status") >= statusReads[1] + 10
+                                     && calls(2, "get_status") >= statusReads[2] + 10,
+                                 scaledMs(10000));
+        QVERIFY(read.isHeld());
+        read.release();
+        QVERIFY(settled(dialog));
+    } else if (act == "own") {
+        // Each record takes longer than a poll's period: X's polling waits for one at a time.
+        for (const char* record : {"get_engine_settings", "get_entype_settings", "get_move_settings",
+                                   "get_feedback_settings", "get_power_settings", "get_brake_settings",
+                                   "get_control_settings", "get_home_settings", "get_pid_settings"})
+            QCOMPARE(trovsim_delay_call(axisNames[0], record, 150, -1), 0);
+        int shownDuringRead = 0;
+        QObject scope;
+        QObject::connect(w.updateThreads[0], &UpdateThread::finished, &scope,
+                         [&](int, QDateTime, status_t, chart_data_t, analog_data_t, bool connected) {
+                             shownDuringRead += connected && dialog.transferUnderWay() ? 1 : 0;
+                         });
+        settingsButton->click();
+        QVERIFY(settled(dialog, scaledMs(20000)));
+        trovsim_clear_faults();
+        // Shown anew at least every third of those records.
+        QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
+    } else {
+        w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
+        for (const char* record : {"get_entype_settings", "get_edges_settings", "get_secure_settings",
+                                   "get_engine_settings", "get_move_settings", "get_feedback_settings"})
+            QCOMPARE(trovsim_delay_call(axisNames[0], record, 100, -1), 0);
+        takeLogMessages(log);
+        {
+            // Unplugged while a record's read is under way.
+            HeldCall read(axisNames[0], "get_move_settings", scaledMs(5000));
+            settingsButton->click();
+            QCOMPARE(trovsim_wait_held(axisNames[0], "get_move_settings", scaledMs(5000)), 0);
+            QCOMPARE(trovsim_unplug(axisNames[0]), 0);
+        }
+        QVERIFY(settled(dialog));
+        QStringList lines = takeLogMessages(log);
+        // The read ends at the first call that finds X gone, says so once; polling tells the loss.
+        const QString cut = QStringLiteral("Reading the settings of SN 10001 was cut short: the controller is lost.");
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), cut);
+        // At most the one call that met the loss is red: none when polling closed X first.
+        QVERIFY(lines.filter(QRegularExpression("_settings\\(\\) failed")).size() <= 1);
+        QCOMPARE(lines.count(cut), 1);
+        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(
+                                     QStringLiteral("SN 10001 is lost; its motion controls are off until it is back.")),
+                                 scaledMs(5000));
+        QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
+        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(QStringLiteral("SN 10001 is back.")),
+                                 scaledMs(10000));
+        stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0], scaledMs(5000));
+        trovsim_clear_faults();
+    }
+    QCOMPARE(callsOnThisThread(), windowCalls);
 }
 
 QTEST_MAIN(tst_multiaxis)

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -498,8 +497,8 @@ private slots:
         // X answers in 800 ms; a key held on it repeats for 2.5 s before STOP: one jog, and the
         // STOP in the place of its release.
         QTest::newRow("a key held on a slow X, then STOP") << "key" << "slow" << "stop" << "right stop" << QStringList();
-        // X's courier reads X's settings on its return while Y's status read is held: X's STOP
-        // does not wait for Y's poll.
+        // X's courier reads X's settings on its return, a call of it held, while Y's status read
+        // is held: X's STOP waits for X's call under way, not for Y's poll.
         QTest::newRow("STOP during X's read, Y's status read held") << "STOP" << "reading" << "" << "stop" << QStringList();
         // The stops go at the press: every axis has its stop while the button is held (300 ms),
         // and a press let go off the button sends nothing more.
@@ -555,14 +554,15 @@ private slots:
             if (x == "move held")
                 QCOMPARE(trovsim_hold_call(axisNames[0], "command_move"), 0);
         } else if (x == "reading") {
-            // X comes back: its slot has its settings read on its courier, which waits for Y's poll.
+            // X comes back: its slot has its settings read on its courier.
             QCOMPARE(trovsim_hold_call(axisNames[1], "get_status"), 0);
             QCOMPARE(trovsim_wait_held(axisNames[1], "get_status", boundMs), 0);
+            QCOMPARE(trovsim_hold_call(axisNames[0], "get_engine_settings"), 0);
             rig.sample(0, 0, false);
             w.UpdateState();
             rig.sample(0, 0);
             w.UpdateState();
-            QTRY_VERIFY_WITH_TIMEOUT(!w.couriers[0]->idle(), boundMs);
+            QCOMPARE(trovsim_wait_held(axisNames[0], "get_engine_settings", boundMs), 0);
         } else {
             QCOMPARE(trovsim_hold_call(axisNames[0], "get_status"), 0);
             QCOMPARE(trovsim_wait_held(axisNames[0], "get_status", boundMs), 0);
@@ -649,9 +649,11 @@ private slots:
         } else if (x == "back" || x == "from bootloader") {
             QCOMPARE(commands(), byAxis(onX + onYZ));
         } else if (x == "reading") {
-            // X's stop goes while Y's read is still held; Y's waits for it.
+            // Z's stop goes at once; X's once its call under way is in, while Y's read is still
+            // held; Y's waits for that read.
+            QTRY_VERIFY_WITH_TIMEOUT(commandsNow().contains("stop@axis3"), boundMs);
+            QCOMPARE(trovsim_release_call(axisNames[0], "get_engine_settings"), 0);
             QTRY_VERIFY_WITH_TIMEOUT(commandsNow().contains("stop@axis1"), boundMs);
-            QVERIFY(commandsNow().contains("stop@axis3"));
             QVERIFY(!commandsNow().contains("stop@axis2"));
             QCOMPARE(trovsim_release_call(axisNames[1], "get_status"), 0);
             QVERIFY(rig.settle());
@@ -1093,10 +1095,9 @@ private slots:
         const int closes = trovsim_call_count(nullptr, "close_device");
         const QPointer<SettingsDlg> dialog = rig.window->settingsDlgs[1];
         dialog->show(); // handed over hidden and disabled, not live on screen
-        QElapsedTimer clock;
-        clock.start();
         rig.window.reset();
-        QVERIFY(clock.elapsed() < boundMs);
+        // Gone while the script's call is still held: the window did not wait for it.
+        QCOMPARE(trovsim_wait_held("sim:axis2", "command_movr", 0), 0);
         QVERIFY(LeftRunning::any());
         QVERIFY(dialog && dialog->isHidden() && !dialog->isEnabled());
         QCOMPARE(trovsim_call_count(nullptr, "close_device"), closes);

@@ -11,6 +11,7 @@
 
 #include "common/FileChooser.h"
 #include "common/Paths.h"
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/FirmwareUpdateThread.h"
 #include "device/SharedFlags.h"
@@ -264,13 +265,13 @@ private slots:
         auto* buttons = page->waitBox().findChild<QDialogButtonBox*>();
         QVERIFY(buttons);
         QTRY_VERIFY_WITH_TIMEOUT(buttons->button(QDialogButtonBox::Cancel) && buttons->isVisible(), scaledMs(5000));
-        QVERIFY(pollingAllowed);    // the other axes poll while this one is awaited
+        QVERIFY(!ControllerPollingPause::paused(&handle));    // polled on while it is awaited
         page->OnUpdateFirmwareBtnClicked();    // while it runs: nothing
         QCOMPARE(chooser.folders.size(), 1);
         buttons->button(QDialogButtonBox::Cancel)->click();
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, scaledMs(5000));
         QCOMPARE(done.at(0).at(0).toInt(), int(result_nodevice));
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
         QCOMPARE(handle.load(), device_t(-1));
         QTRY_VERIFY_WITH_TIMEOUT(page->waitBox().isVisible(), scaledMs(2000));
         QVERIFY(buttons->button(QDialogButtonBox::Ok));

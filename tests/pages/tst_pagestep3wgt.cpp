@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "common/MessagePrompter.h"
+#include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
@@ -85,7 +86,7 @@ private slots:
         writeKey(text);
         QCOMPARE(calls("write_key"), accepted ? 1 : 0);
         QCOMPARE(prompter.asked.size(), accepted ? 0 : 1);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
         if (!accepted)
             return;
         QCOMPARE(page->keyText(), goodKey.toUpper());
@@ -152,7 +153,7 @@ private slots:
         writeKey(goodKey);
         QVERIFY(boxText().startsWith("Key updating error.\nReturned value: "));
         QVERIFY(boxText().contains("did not come back"));
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
         QCOMPARE(handle.load(), device_t(-1));
         trovsim_plug(axis, 0);
     }

@@ -268,10 +268,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(owner.thread()->stoppedOnError, boundMs);
         owner.control->stopScript();
         QVERIFY(owner.finished());
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(owner.control->quit(2000));
-        QVERIFY(clock.elapsed() < scaledMs(2000));
+        // The thread ends while the controller is still away.
+        QVERIFY(owner.control->quit(scaledMs(2000)));
         QCOMPARE(calls("command_move"), 0);
     }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "device/SharedFlags.h"
 #include "settings_model/MotorSettings.h"
@@ -62,7 +63,7 @@ private slots:
     {
         closeAndRelease(gateway, handle);
         messageLog = nullptr;
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
     }
 
     void startsEmptyWithNothingToWrite()
@@ -260,27 +261,38 @@ private slots:
     {
         QTest::addColumn<int>("transfer");
         QTest::addColumn<QByteArray>("first");
-        QTest::newRow("basic read") << 0 << QByteArray("get_engine_settings");
-        QTest::newRow("full read") << 1 << QByteArray("get_entype_settings");
-        QTest::newRow("write") << 2 << QByteArray("set_entype_settings");
+        QTest::addColumn<int>("answer");
+        // Calls of the first failing record, and of the name, the last record.
+        QTest::addColumn<int>("firstCalls");
+        QTest::addColumn<int>("lastCalls");
+        QTest::newRow("basic read") << 0 << QByteArray("get_engine_settings") << -2 << 3 << 4;
+        QTest::newRow("full read") << 1 << QByteArray("get_entype_settings") << -2 << 3 << 4;
+        QTest::newRow("write") << 2 << QByteArray("set_entype_settings") << -2 << 1 << 1;
+        // A controller gone ends the transfer at once: nothing is tried again or after it.
+        QTest::newRow("basic read, controller gone") << 0 << QByteArray("get_engine_settings") << -4 << 1 << 1;
+        QTest::newRow("full read, controller gone") << 1 << QByteArray("get_entype_settings") << -4 << 1 << 1;
+        QTest::newRow("write, controller gone") << 2 << QByteArray("set_entype_settings") << -4 << 1 << 0;
     }
 
     void everyTransferReportsTheFirstFailure()
     {
         QFETCH(int, transfer);
         QFETCH(QByteArray, first);
+        QFETCH(int, answer);
         MotorSettings settings(&handle, gateway.get());
         QCOMPARE(settings.readFromDevice(true), result_ok);
         for (bool& flag : settings.toWrite)
             flag = true;
         const QByteArray last = first.left(4) + "controller_name";
-        QCOMPARE(trovsim_force_result(axis, first.constData(), result_not_implemented, 3), 0);
+        const int firstBefore = trovsim_call_count(axis, first.constData());
+        QCOMPARE(trovsim_force_result(axis, first.constData(), answer, 3), 0);
         QCOMPARE(trovsim_force_result(axis, last.constData(), result_error, 3), 0);
         const result_t result = transfer == 0   ? settings.readBasicFromDevice()
                                 : transfer == 1 ? settings.readFromDevice(true)
                                                 : settings.writeToDevice();
-        QCOMPARE(result, result_not_implemented);
-        QCOMPARE(trovsim_call_count(axis, last.constData()), transfer == 2 ? 1 : 4); // still tried
+        QCOMPARE(result, result_t(answer));
+        QTEST(trovsim_call_count(axis, first.constData()) - firstBefore, "firstCalls");
+        QTEST(trovsim_call_count(axis, last.constData()), "lastCalls");
     }
 
     void nothingHappensOutsideTheFirmware()
@@ -305,7 +317,7 @@ private slots:
         QCOMPARE(settings.writeRecordToDevice(MotorSettings::EdgesRecord), result_error);
         QCOMPARE(journalCalls(true), QStringList());
         QVERIFY(!deviceInitOk);
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
         QVERIFY(std::memcmp(&settings.engine, &before.engine,
                             offsetof(MotorSettings, controllerName) + sizeof(controller_name_t)) == 0);
         QVERIFY(settings.toWrite[MotorSettings::MoveRecord]);
@@ -334,31 +346,46 @@ private slots:
         QCOMPARE(settings.entype.EngineType, 3u);
     }
 
-    void pollingIsSilencedWhileReading()
+    // The axis' polling waits for one record at a time: its display moves on between records.
+    void pollingIsPausedRecordByRecord()
     {
         MotorSettings settings(&handle, gateway.get());
         QCOMPARE(trovsim_hold_call(axis, "get_pid_settings"), 0);
         result_t result = result_error;
-        std::thread reader([&] { result = settings.readFromDevice(true); });
+        int pausedBetween = 0;
+        std::thread reader([&] {
+            result = settings.readFromDevice(true, [&](int, result_t) {
+                pausedBetween += ControllerPollingPause::paused(&handle);
+                return true;
+            });
+        });
         const int held = trovsim_wait_held(axis, "get_pid_settings", 10000);
-        const bool silenced = !pollingAllowed;
+        const bool paused = ControllerPollingPause::paused(&handle);
         trovsim_release_call(axis, "get_pid_settings");
         reader.join();
         QCOMPARE(held, 0);
-        QVERIFY(silenced);
+        QVERIFY(paused);
         QCOMPARE(result, result_ok);
-        QVERIFY(pollingAllowed);
+        QCOMPARE(pausedBetween, 0);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
 
         settings.toWrite[MotorSettings::UartRecord] = true;
+        settings.toWrite[MotorSettings::ExtioRecord] = true;
         QCOMPARE(trovsim_hold_call(axis, "set_uart_settings"), 0);
-        std::thread writer([&] { result = settings.writeToDevice(); });
+        std::thread writer([&] {
+            result = settings.writeToDevice(nullptr, [&](int, result_t) {
+                pausedBetween += ControllerPollingPause::paused(&handle);
+                return true;
+            });
+        });
         const int writeHeld = trovsim_wait_held(axis, "set_uart_settings", 10000);
-        const bool writeSilenced = !pollingAllowed;
+        const bool writePaused = ControllerPollingPause::paused(&handle);
         trovsim_release_call(axis, "set_uart_settings");
         writer.join();
         QCOMPARE(writeHeld, 0);
-        QVERIFY(writeSilenced);
+        QVERIFY(writePaused);
         QCOMPARE(result, result_ok);
+        QCOMPARE(pausedBetween, 0);
     }
 
     void copiesAreIndependentSnapshots()

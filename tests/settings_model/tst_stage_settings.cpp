@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "device/SharedFlags.h"
 #include "settings_model/StageSettings.h"
@@ -47,7 +48,7 @@ private slots:
     {
         closeAndRelease(gateway, handle);
         messageLog = nullptr;
-        QVERIFY(pollingAllowed);
+        QVERIFY(!ControllerPollingPause::paused(&handle));
     }
 
     void startsEmpty()
@@ -100,10 +101,9 @@ private slots:
         QCOMPARE(QByteArray(stage.stageName.PositionerName), QByteArray("LS-100"));
         QVERIFY(!stage.valid[StageSettings::StageInformationRecord]);
         QVERIFY(!stage.valid[StageSettings::StageSettingsRecord]);
-        QVERIFY(stage.valid[StageSettings::DcInformationRecord]);
-        // The records after the failures were read all the same.
-        QVERIFY(stage.valid[StageSettings::GearSettingsRecord]);
-        QCOMPARE(journalCalls().size(), 11);
+        // A record after a refusal is read all the same; nothing after the loss is.
+        QCOMPARE(journalCalls(), QStringList({"get_stage_name", "get_stage_information", "get_stage_settings"}));
+        QVERIFY(!stage.valid[StageSettings::DcInformationRecord]);
     }
 
     void writesOnlyTheFlaggedRecordsThatWereRead()
@@ -179,18 +179,18 @@ private slots:
         QCOMPARE(journalCalls(true), QStringList());
     }
 
-    void pollingIsSilencedWhileLoading()
+    void pollingIsPausedWhileLoading()
     {
         StageSettings stage(&handle, gateway.get());
         QCOMPARE(trovsim_hold_call(axis, "get_gear_settings"), 0);
         result_t result = result_error;
         std::thread reader([&] { result = stage.loadFromDevice(); });
         const int held = trovsim_wait_held(axis, "get_gear_settings", 10000);
-        const bool silenced = !pollingAllowed;
+        const bool paused = ControllerPollingPause::paused(&handle);
         trovsim_release_call(axis, "get_gear_settings");
         reader.join();
         QCOMPARE(held, 0);
-        QVERIFY(silenced);
+        QVERIFY(paused);
         QCOMPARE(result, result_ok);
     }
 

@@ -39,6 +39,14 @@ inline QStringList setCalls()
     return calls;
 }
 
+// The library calls this thread has made, or had refused, through any gateway: a window whose
+// count does not move left every call to other threads.
+inline quint64 callsOnThisThread()
+{
+    const DeviceInterface::CallCounts counts = DeviceInterface::callCountsHere();
+    return counts.made + counts.refused;
+}
+
 // Until the dialog's reads and writes on the axis' courier have replied, for at most ms.
 inline bool settled(SettingsDlg& dialog, int ms = 10000)
 {

@@ -3,7 +3,8 @@
 
 // A library call held in the simulator while the test looks at the window. The test lets it go
 // (release); should the window itself wait for it, a thread of its own lets it go after boundMs,
-// so that such a window fails the test in a bounded time instead of hanging it.
+// so that such a window fails the test in a bounded time instead of hanging it. What the test
+// asserts is counted, never timed: the loop turns while the call is still held.
 
 #include <QCoreApplication>
 #include "TestTime.h"
@@ -50,19 +51,25 @@ public:
         trovsim_release_call(device.c_str(), function.c_str());
     }
 
-    // How long a 10 ms timer started before act() took to fire: the longest the event loop
-    // was held by act() and what it set going.
-    static qint64 heartbeatDelayMs(const std::function<void()>& act)
+    // The call is blocked in the library now.
+    bool isHeld() const { return trovsim_wait_held(device.c_str(), function.c_str(), 0) == 0; }
+
+    // Runs act(), then turns the event loop until the call is held and `beats` turns of it have
+    // come while it still was, for at most withinMs (scaled). False when they did not: act, or
+    // what it set going, waited for the call on this thread until the letter let it go.
+    bool loopTurnsWhileHeld(const std::function<void()>& act, int withinMs = 5000, int beats = 3) const
     {
+        int turns = 0;
+        QObject scope;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, &scope, [&] { turns += isHeld() ? 1 : 0; });
+        beat.start(1);
+        act();
         QElapsedTimer clock;
         clock.start();
-        qint64 firedAt = -1;
-        QObject scope;
-        QTimer::singleShot(10, &scope, [&] { firedAt = clock.elapsed(); });
-        act();
-        while (firedAt < 0 && clock.elapsed() < scaledMs(5000))
+        while (turns < beats && clock.elapsed() < scaledMs(withinMs))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return firedAt < 0 ? clock.elapsed() : firedAt;
+        return turns >= beats && isHeld();
     }
 
 private:
