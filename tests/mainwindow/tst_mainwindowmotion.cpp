@@ -35,18 +35,18 @@ public:
     {
         ++prompts;
         texts << text;
-        open = true;
+        const Topic outer = std::exchange(open, takeTopic());
         if (whileOpen)
             std::exchange(whileOpen, {})();
-        open = false;
+        open = outer;
         if (std::exchange(dismissed, false))
             return QMessageBox::NoButton;
         return answers.isEmpty() ? answer : answers.takeFirst();
     }
-    void dismiss() override { dismissed = dismissed || open; }
+    void dismiss(Topic topic) override { dismissed = dismissed || (topic && topic == open); }
 
 private:
-    bool open = false;
+    Topic open = nullptr;
 };
 
 } // namespace

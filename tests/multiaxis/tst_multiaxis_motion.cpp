@@ -26,6 +26,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/TypeInto.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "device/DeviceInterface.h"
 #include "device/LeftRunning.h"
 #include "device/AxisCourier.h"
@@ -752,9 +753,9 @@ private slots:
         // The question comes with the last round's answers.
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [&] {
-            if (!QApplication::activeModalWidget())
+            if (!OpenBoxes::top())
                 return;
-            for (QPushButton* button : QApplication::activeModalWidget()->findChildren<QPushButton*>()) {
+            for (QPushButton* button : OpenBoxes::top()->findChildren<QPushButton*>()) {
                 if (button->text() == QStringLiteral("Keep window open")) {
                     asked = true;
                     button->click();
@@ -851,8 +852,8 @@ private slots:
                 QTest::keyClick(box, Qt::Key_PageDown);
             } else {
                 QTimer::singleShot(0, [&] {
-                    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DimensionalUnitsDlg*>(QApplication::activeModalWidget()), boundMs);
-                    QWidget* dialog = QApplication::activeModalWidget();
+                    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DimensionalUnitsDlg*>(OpenBoxes::top()), boundMs);
+                    QWidget* dialog = OpenBoxes::top();
                     if (then == "units")
                         dialog->findChild<QCheckBox*>("checkBox")->toggle();
                     if (then == "order") {
