@@ -20,6 +20,7 @@
 
 #include "widgets/LabelUpdates.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/MotionRules.h"
@@ -104,6 +105,9 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
     connect(ui->pushButton_settings_3, &QPushButton::clicked, this, &Multiaxis::OnSettings3BtnClicked);
     connect(ui->pushButton_STOP, &QPushButton::clicked, this, &Multiaxis::OnStopBtnPressed);
     connect(ui->pushButton_softStop, &QPushButton::clicked, this, &Multiaxis::OnSstpBtnPressed);
+    // STOP and Soft stop work over every box the program shows.
+    OpenBoxes::letThrough(ui->pushButton_STOP);
+    OpenBoxes::letThrough(ui->pushButton_softStop);
     connect(ui->pushButton_moveTo, &QPushButton::clicked, this, &Multiaxis::OnMoveBtnPressed);
     connect(ui->pushButton_shiftOn, &QPushButton::clicked, this, &Multiaxis::OnShiftBtnPressed);
     connect(ui->pushButton_home, &QPushButton::clicked, this, &Multiaxis::OnHomeBtnPressed);
@@ -154,6 +158,7 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
                                      QString::fromLocal8Bit(deviceName[i]) + QLatin1Char(':'));
         // A refused stop stays on the line until the axis is seen standing.
         connect(couriers[i], &AxisCourier::stopFailed, this, [this, i, serial] {
+            stopSeenWaiting[i] = false;
             if (std::exchange(backUntold[i], false))
                 slotStatus->tellBack(i);
             stopFailedShown[i] = true;
@@ -161,7 +166,11 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         });
         // A stop that waited for the controller's return is told with that return.
         connect(couriers[i], &AxisCourier::stopWent, this, [this, i](const QString& what, qint64 waitedMs) {
-            stopWentWhileAway[i] = tr("%1 went %2 s after it was pressed").arg(what, AxisCourier::secondsText(waitedMs));
+            stopSeenWaiting[i] = false;
+            // The window names its jog releases so; a release's time runs from the jog's end.
+            stopWentWhileAway[i] = (what == tr("Jog release") ? tr("%1 went %2 s after the jog was let go")
+                                                              : tr("%1 went %2 s after it was pressed"))
+                                       .arg(what, AxisCourier::secondsText(waitedMs));
             if (std::exchange(backUntold[i], false))
                 slotStatus->tellBack(i);
         });
@@ -541,6 +550,8 @@ void Multiaxis::tellAway(int a, AxisUse use)
         return;
     // A stop that waits for it is what the operator must not lose sight of.
     const QString stop = use == AxisUse::Lost ? couriers[a]->stopAwaitingController() : QString();
+    if (!stop.isEmpty())
+        stopSeenWaiting[a] = true;
     logLine(axes->axisNamed(a) + (use == AxisUse::Bootloader
                                       ? tr(" is in its bootloader; its motion controls are off until it runs its firmware.")
                                   : stop.isEmpty() ? tr(" is lost; its motion controls are off until it is back.")
@@ -710,6 +721,8 @@ void Multiaxis::startScriptEngine()
     enterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     connect(stopShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
     connect(enterShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
+    OpenBoxes::letThrough(stopShortcut);
+    OpenBoxes::letThrough(enterShortcut);
 
     // This window shows no running line (its scripts drive several axes at once).
     scriptWiring = std::make_unique<ScriptControl>(scriptDlg, std::make_unique<ScriptThreadMulti>(axes.get()),
