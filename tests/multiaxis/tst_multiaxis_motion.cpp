@@ -655,6 +655,10 @@ private slots:
             << "return" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true
             << "Exit: SN 10002 is lost; its soft stop goes out when it is back.";
+        // A warning shown over the question meanwhile stays up until it is answered.
+        QTest::newRow("axis 2 unplugged before, back while a warning covers the question")
+            << "return under a warning" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
+            << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true << "";
         QTest::newRow("axis 2 reopened, not sampled yet: stopped and powered off")
             << "back" << 1 << QStringList{"0:08", "1:08", "2:08", "refresh"} << stops + offs << true << "";
         QTest::newRow("axis 2 in its bootloader") << "boot" << 1 << QStringList{"0:08", "2:08", "refresh"} << xz + xzOff << true << "";
@@ -670,7 +674,8 @@ private slots:
         Multiaxis& w = *rig.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (fault == "unplug" || fault == "return") { // polling lets the handle go
+        const bool underWarning = fault == "return under a warning";
+        if (fault == "unplug" || fault == "return" || underWarning) { // polling lets the handle go
             QCOMPARE(trovsim_unplug(axisNames[lostBefore]), 0);
             QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[lostBefore].load(), -1, boundMs);
         }
@@ -679,6 +684,40 @@ private slots:
                 QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
                 QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed, 3 * boundMs);
             };
+        }
+        // The real boxes: the question, and a warning the program shows over it.
+        bool warningRead = false;
+        bool questionEnded = false;
+        QPointer<QMessageBox> question;
+        // A timer's handler does not run again inside itself: one waits for the question, the
+        // other acts once the warning covers it.
+        QTimer user;
+        QTimer underWarningUser;
+        if (underWarning) {
+            MessagePrompter::install(nullptr);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                if (question || !box || !box->text().contains("its soft stop goes out when it is back"))
+                    return;
+                question = box;
+                underWarningUser.start(10);
+                MessagePrompter::current()->prompt(&w, QMessageBox::Warning, "Tolmo", "a warning", QMessageBox::Ok,
+                                                   QMessageBox::Ok);
+            });
+            QObject::connect(&underWarningUser, &QTimer::timeout, [&, lostBefore] {
+                auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                if (!box || box == question)
+                    return;
+                underWarningUser.stop();
+                // The axis back while the warning is up: its soft stop goes, the question goes.
+                QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
+                QTRY_VERIFY_WITH_TIMEOUT(commands().contains("sstp@axis2") && rig.settle(), 3 * boundMs);
+                QTRY_VERIFY_WITH_TIMEOUT(question && !question->isVisible(), boundMs);
+                questionEnded = true;
+                warningRead = OpenBoxes::top() == box && box->isVisible();
+                box->button(QMessageBox::Ok)->click();
+            });
+            user.start(10);
         }
         if (lostBefore >= 0) {
             w.UpdateVars(lostBefore, QDateTime::currentDateTimeUtc(), status_t{}, chart_data_t{}, analog_data_t{},
@@ -702,7 +741,8 @@ private slots:
             if (step == "refresh")
                 w.UpdateState();
             else if (step == "asked") // the question has come and gone
-                QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed && rig.settle(), 3 * boundMs);
+                QTRY_VERIFY_WITH_TIMEOUT((underWarning ? questionEnded : rig.prompter.dismissed) && rig.settle(),
+                                         3 * boundMs);
             else if (step.startsWith("lost:"))
                 rig.sample(step.mid(5).toInt(), 0, false);
             else if (step.startsWith("stale "))
@@ -712,6 +752,8 @@ private slots:
         }
         QTEST_COMMANDS("sent");
         QTEST(w.isShutDown(), "closed");
+        if (underWarning)
+            QVERIFY(warningRead);
         // A question comes on the next turn of the event loop.
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.texts.size(), message.isEmpty() ? 0 : 1, boundMs);
         if (!message.isEmpty())
