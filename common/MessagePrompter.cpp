@@ -26,17 +26,23 @@ QMessageBox::StandardButton MessagePrompter::prompt(QWidget* parent, QMessageBox
                                                     const QString& text, QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    AskedBox entry{takeTopic(), &box, false};
+    // On the heap: a window closed while its box is up takes the box with it.
+    const QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+    box->setDefaultButton(defaultButton);
+    AskedBox entry{takeTopic(), box, false};
     if (entry.topic)
         asked.append(&entry);
-    OpenBoxes::run(&box);
+    OpenBoxes::run(box);
     asked.removeAll(&entry);
-    if (entry.dismissed)
+    if (!box)
         return QMessageBox::NoButton;
     // The escape button or the title bar's close answer as that button.
-    return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::StandardButton(box.result());
+    const QMessageBox::StandardButton answer =
+        entry.dismissed        ? QMessageBox::NoButton
+        : box->clickedButton() ? box->standardButton(box->clickedButton())
+                               : QMessageBox::StandardButton(box->result());
+    delete box;
+    return answer;
 }
 
 QMessageBox::StandardButton MessagePrompter::promptAbout(Topic topic, QWidget* parent, QMessageBox::Icon icon,

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,10 +19,12 @@ QString namesOr(const QString& stillMoving)
 void ask(QWidget* window, MessagePrompter::Topic topic, const QString& text, const QString& stillMoving,
          const ExitOnClose::Answers& answers)
 {
+    const QPointer<QWidget> alive(window);
     const QMessageBox::StandardButton answer = MessagePrompter::current()->promptAbout(
         topic, window, QMessageBox::Warning, QStringLiteral("Tolmo"), text,
         QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Retry);
-    if (answers.over && answers.over())
+    // The window, and all the answers would act on, may have gone while it asked.
+    if (!alive || (answers.over && answers.over()))
         return;
     switch (answer) {
     case QMessageBox::Retry:
