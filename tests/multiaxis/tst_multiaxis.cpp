@@ -888,6 +888,9 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
     QTest::newRow("STOP refused, the axis moving")
         << "SN 10002: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     QTest::newRow("STOP refused, then the axis standing") << "" << 0;
+    // Each axis' refused STOP is kept: the newer one's axis seen standing, the older one is back.
+    QTest::newRow("STOP refused on both axes, Y then standing")
+        << "SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     // A STOP that waits for a lost axis is told with its loss, and its going with its return.
     QTest::newRow("lost, a STOP waiting") << "SN 10002 is lost; its Stop waits for it to come back." << 2;
     QTest::newRow("back, the STOP that waited") << "SN 10002 is back; its Stop went N s after it was pressed." << 3;
@@ -946,15 +949,31 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
                 QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
+    } else if (failure.startsWith("STOP refused on both")) {
+        // X moving, its STOP refused and held; then Y's, standing.
+        QCOMPARE(w.devices[0]->command_move(w.deviceHandle[0].load(), 2000000, 0), 0);
+        QCOMPARE(trovsim_force_result(axisNames[0], "command_stop", result_error, 4), 0);
+        QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
+        QCOMPARE(trovsim_hold_call(y, "command_stop"), 0);
+        QSignalSpy refusedY(w.couriers[1], &AxisCourier::stopFailed);
+        w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[0], scaledMs(5000));
+        QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(refusedY.count(), 1, scaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.stopFailedShown[1], scaledMs(5000));
+        line->takeLogLines();
     } else if (failure.startsWith("STOP refused")) {
         QCOMPARE(w.devices[1]->command_move(w.deviceHandle[1].load(), 2000000, 0), 0);
         QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
         w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(line->shownLine().endsWith("SN 10002: STOP failed (result -1): the axis may still be moving. "
                                                             "Press STOP again."), scaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[1], scaledMs(5000));
         logged.log.InsertLine(QDateTime::currentDateTime(), QStringLiteral("SN 10002: Move to was not sent: the "
                                                                          "controller was busy for 1 s."),
                               QStringLiteral("Tolmo"), 2);
+        // The line has read the warning before it is looked at.
+        line->takeLogLines();
         if (failure.endsWith("standing")) {
             // A later STOP is tried itself, and the axis is seen standing.
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
