@@ -147,9 +147,12 @@ bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
 bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() && watched->property(boxMark).toBool()) {
+    // The ...ToParent events too: a filter that comes before this one may take the others.
+    const bool showing = type == QEvent::Show || type == QEvent::ShowToParent;
+    if ((showing || type == QEvent::Hide || type == QEvent::HideToParent) && watched->isWidgetType()
+        && watched->property(boxMark).toBool()) {
         auto* box = static_cast<QWidget*>(watched);
-        if (type == QEvent::Show)
+        if (showing)
             shown(box);
         else
             gone(box);

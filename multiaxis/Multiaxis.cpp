@@ -454,6 +454,11 @@ void Multiaxis::closeEvent(QCloseEvent* event)
     config->saveUnitSettings();
     config->saveLastGroup();
     event->accept();
+    // Nothing of the window stays on screen while its threads end: the exit's wait box goes
+    // with it, also when a question of that exit closed it.
+    if (exitWaitBox)
+        exitWaitBox->hide();
+    hide();
     shutDown();
 }
 

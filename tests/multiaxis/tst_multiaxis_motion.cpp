@@ -659,6 +659,9 @@ private slots:
         QTest::newRow("axis 2 unplugged before, back while a warning covers the question")
             << "return under a warning" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true << "";
+        // Close answered: the window goes, and its wait box with it.
+        QTest::newRow("axis 2 unplugged before, Close answered")
+            << "close while asked" << 1 << QStringList{} << xz + xzOff << true << "";
         QTest::newRow("axis 2 reopened, not sampled yet: stopped and powered off")
             << "back" << 1 << QStringList{"0:08", "1:08", "2:08", "refresh"} << stops + offs << true << "";
         QTest::newRow("axis 2 in its bootloader") << "boot" << 1 << QStringList{"0:08", "2:08", "refresh"} << xz + xzOff << true << "";
@@ -675,7 +678,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const bool underWarning = fault == "return under a warning";
-        if (fault == "unplug" || fault == "return" || underWarning) { // polling lets the handle go
+        const bool closeAnswered = fault == "close while asked";
+        if (fault == "unplug" || fault == "return" || underWarning || closeAnswered) { // polling lets the handle go
             QCOMPARE(trovsim_unplug(axisNames[lostBefore]), 0);
             QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[lostBefore].load(), -1, boundMs);
         }
@@ -729,6 +733,39 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, "Exit: SN 10002 is lost; its soft stop goes out when it is back.");
         if (fault == "sstp")
             trovsim_force_result("sim:axis1", "command_sstp", -1, -1);
+        if (closeAnswered) {
+            // The wait box holds the test in its loop: the user's steps come from timers.
+            MessagePrompter::install(nullptr);
+            bool boxLeft = false;
+            QTimer samples;
+            samples.setSingleShot(true);
+            QObject::connect(&samples, &QTimer::timeout, [&] {
+                rig.sample(0, 0x08);
+                rig.sample(2, 0x08);
+                w.UpdateState();
+            });
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (w.isShutDown()) {
+                    // Whatever stays up once the window has gone is left on screen.
+                    boxLeft = w.exitWaitBox->isVisible() || w.isVisible();
+                    w.exitWaitBox->hide();
+                    user.stop();
+                } else if (auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top())) {
+                    if (box->text().contains("its soft stop goes out when it is back"))
+                        box->button(QMessageBox::Close)->click();
+                } else if (rig.settle(0) && commands().size() == 2 && !samples.isActive()) {
+                    samples.start(0);
+                }
+            });
+            user.start(20);
+            w.OnExitBtnPressed();
+            QTEST_COMMANDS("sent");
+            QVERIFY(w.isShutDown());
+            QTRY_VERIFY_WITH_TIMEOUT(!user.isActive(), boundMs);
+            QVERIFY(!boxLeft);
+            return;
+        }
         w.exitWaitBox = nullptr; // the exec would hold the test
         if (fault == "title bar") {
             QVERIFY(!w.windowHandle()->close());
