@@ -894,6 +894,9 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
     // A STOP that waits for a lost axis is told with its loss, and its going with its return.
     QTest::newRow("lost, a STOP waiting") << "SN 10002 is lost; its Stop waits for it to come back." << 2;
     QTest::newRow("back, the STOP that waited") << "SN 10002 is back; its Stop went N s after it was pressed." << 3;
+    // A jog's release counts from the key let go.
+    QTest::newRow("back, the jog release that waited")
+        << "SN 10002 is back; its Jog release went N s after the jog was let go." << 3;
     QTest::newRow("same millisecond") << "the newer of two" << 2;
     QTest::newRow("long warning") << "a warning that goes on " + QString(300, QLatin1Char('x')) << 2;
 }
@@ -978,16 +981,28 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
             // A later STOP is tried itself, and the axis is seen standing.
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
-    } else if (failure.endsWith("a STOP waiting") || failure.endsWith("the STOP that waited")) {
+    } else if (failure.endsWith("a STOP waiting") || failure.endsWith("waited")) {
+        const bool jog = failure.endsWith("the jog release that waited");
+        const QString stop = jog ? "Jog release" : "Stop";
         w.updateThreads[w.axisOrder[1]]->setReconnectInterval(300);
+        if (jog) {
+            // Y jogged by its key, lost while the key is down, the key let go meanwhile.
+            w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->setFocus();
+            QTest::keyPress(&w, Qt::Key_Up);
+            QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_right") > 0, scaledMs(5000));
+        }
         QCOMPARE(trovsim_unplug(y), 0);
         QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[1].load(), -1, scaledMs(5000));
-        w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
+        if (jog)
+            QTest::keyRelease(&w, Qt::Key_Up);
+        else
+            w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.couriers[1]->awaitsController(), scaledMs(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(line->shownLine().endsWith("SN 10002 is lost; its Stop waits for it to come back."), scaledMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(line->shownLine().endsWith("SN 10002 is lost; its " + stop + " waits for it to come back."), scaledMs(10000));
         if (failure.startsWith("back")) {
             QCOMPARE(trovsim_plug(y, 0), 0);
-            const QRegularExpression went("SN 10002 is back; its Stop went \\d+(\\.\\d)? s after it was pressed\\.$");
+            const QRegularExpression went("SN 10002 is back; its " + stop + " went \\d+(\\.\\d)? s after "
+                                          + (jog ? "the jog was let go" : "it was pressed") + "\\.$");
             QTRY_VERIFY2_WITH_TIMEOUT(went.match(line->shownLine()).hasMatch(), qPrintable(line->shownLine()), scaledMs(10000));
             shown = line->shownLine().mid(line->shownLine().indexOf("SN 10002"));
         }
