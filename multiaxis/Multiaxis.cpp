@@ -454,11 +454,9 @@ void Multiaxis::closeEvent(QCloseEvent* event)
     config->saveUnitSettings();
     config->saveLastGroup();
     event->accept();
-    // Nothing of the window stays on screen while its threads end: the exit's wait box goes
-    // with it, also when a question of that exit closed it.
+    // The exit's wait box goes with the window, also when a question of that exit closed it.
     if (exitWaitBox)
         exitWaitBox->hide();
-    hide();
     shutDown();
 }
 
@@ -472,6 +470,8 @@ void Multiaxis::shutDown()
         refreshTimer->stop();
     if (scriptDlg)
         scriptDlg->saveScratchBeforeClose(this);
+    // Told while the window was there: nothing of it stays on screen while its threads end.
+    hide();
 
     for (UpdateThread* thread : updateThreads) {
         disconnect(thread, nullptr, this, nullptr);
