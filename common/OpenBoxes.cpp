@@ -134,11 +134,12 @@ bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
         const int key = static_cast<QKeyEvent*>(event)->key();
         return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
     }
-    // Events for the window system's windows reach their widgets, where they are judged.
-    if (!watched->isWidgetType())
-        return event->type() != QEvent::Shortcut;
-    for (const QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-        if (w == box)
+    // Events for the window system's windows reach their widgets, where they are judged; a
+    // shortcut reaches only the box's own actions.
+    if (!watched->isWidgetType() && event->type() != QEvent::Shortcut)
+        return true;
+    for (const QObject* o = watched; o; o = o->parent()) {
+        if (o == box)
             return true;
     }
     return false;
