@@ -344,14 +344,21 @@ private slots:
             // The real box; the user clicks as the window system delivers a click, from inside its loop.
             bool asked = false;
             bool stopWent = false;
+            bool settingsOpened = true;
             QTimer user;
             QObject::connect(&user, &QTimer::timeout, [&] {
                 QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(OpenBoxes::top());
                 if (asked || !box || !box->text().contains("STOP stops it while the window is open"))
                     return;
                 asked = true;
-                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  button->mapTo(window.data(), button->rect().center()));
+                const auto click = [this](QWidget* target) {
+                    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                      target->mapTo(window.data(), target->rect().center()));
+                };
+                // The rest of the window waits for the answer.
+                click(window->form()->settingsBtn);
+                settingsOpened = window->settingsDialog()->isVisible();
+                click(button);
                 stopWent = stopGoesAtTheReturn();
                 if (box && box->isVisible())
                     box->button(QMessageBox::Cancel)->click();
@@ -360,6 +367,7 @@ private slots:
             pressExit();
             QVERIFY(QTest::qWaitFor([&] { return asked; }, scaledMs(5000)));
             QVERIFY(stopWent);
+            QVERIFY(!settingsOpened);
             return;
         }
         QCOMPARE(trovsim_hold_call(axis, held), 0);
