@@ -19,6 +19,7 @@
 #include "common/FieldText.h"
 #include "common/IniSettings.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "common/Paths.h"
 #include "device/ControllerPollingPause.h"
 #include "device/ControllerSettings.h"
@@ -115,6 +116,9 @@ void MainWindow::connectButtons()
     ButtonPress::heldBySpace(ui->leftBtn, [this] { OnLeftBtnPressed(); }, [this] { motion->jogLetGo(); });
     ButtonPress::heldBySpace(ui->rightBtn, [this] { OnRightBtnPressed(); }, [this] { motion->jogLetGo(); });
     connect(ui->zeroBtn, &QAbstractButton::clicked, this, static_cast<void (MainWindow::*)()>(&MainWindow::OnZeroBtnPressed));
+    // STOP and Soft stop work over every box the program shows.
+    OpenBoxes::letThrough(ui->stopBtn);
+    OpenBoxes::letThrough(ui->sstpBtn);
     connect(gateway, &DeviceInterface::errorSignal, this, &MainWindow::CommandErrorLog);
     connect(gateway, &DeviceInterface::warningSignal, this, &MainWindow::CommandWarningLog);
 }

@@ -377,21 +377,7 @@ void MotionCommands::askWhileStopWaits(quint64 thisTry, const QString& why)
     if (!exitSoftStopWaits || thisTry != exitTries || closing || stopAsked)
         return;
     stopAsked = true;
-    stopQuestionUp = true;
-    const ExitOnClose::Choice choice = ExitOnClose::askWhileStopWaits(&window, window.axisName(), why);
-    stopQuestionUp = false;
-    if (closing)
-        return;
-    switch (choice) {
-    case ExitOnClose::Choice::WentOn:
-    case ExitOnClose::Choice::Retry:
-        // Waits on: the soft stop's answer takes the exit on.
-        return;
-    case ExitOnClose::Choice::Close:
-        window.Log(ExitOnClose::closedAnywayText(window.axisName()), programSource, 1);
-        window.close();
-        return;
-    case ExitOnClose::Choice::Cancel:
+    ExitOnClose::askWhileStopWaits(&window, window.axisName(), why, exitAnswers([this, thisTry] {
         // The soft stop still goes once it can; its answer decides nothing now.
         if (thisTry == exitTries && exitSoftStopWaits) {
             exitSoftStopWaits = false;
@@ -399,8 +385,17 @@ void MotionCommands::askWhileStopWaits(quint64 thisTry, const QString& why)
         }
         exitFailed = true;
         exitForClose = false;
-        return;
-    }
+    }));
+}
+
+ExitOnClose::Answers MotionCommands::exitAnswers(std::function<void()> cancel, std::function<void()> retry)
+{
+    ExitOnClose::Answers answers;
+    answers.over = [this] { return closing; };
+    answers.log = [this](const QString& line) { window.Log(line, programSource, 1); };
+    answers.retry = std::move(retry);
+    answers.cancel = std::move(cancel);
+    return answers;
 }
 
 void MotionCommands::exitSoftStopAnswered(quint64 thisTry, result_t result)
@@ -410,8 +405,7 @@ void MotionCommands::exitSoftStopAnswered(quint64 thisTry, result_t result)
         return;
     exitSoftStopWaits = false;
     // What the question waited for has come: the exit goes on by itself.
-    if (stopQuestionUp)
-        ExitOnClose::endQuestion();
+    ExitOnClose::endQuestion(&window);
     if (result != result_ok) {
         window.Log(tr("Error sending soft stop command on exit."), programSource, 2);
         exitDidFail();
@@ -421,9 +415,8 @@ void MotionCommands::exitSoftStopAnswered(quint64 thisTry, result_t result)
     // Taken after the soft stop returned: a sample read before it cannot decide the exit.
     exitSequence.begin(window.pollingThread()->statusReadsBegun());
     exitRequested = true;
-    // Modal, but without a loop of its own: the samples that decide the exit arrive through the
-    // window's one event loop, never inside this slot.
-    stoppingBox->setWindowModality(Qt::ApplicationModal);
+    // Without a loop of its own: the samples that decide the exit arrive through the window's one
+    // event loop, never inside this slot. The box holds the window's input but for STOP.
     stoppingBox->show();
 }
 
@@ -438,17 +431,6 @@ void MotionCommands::askAfterFailedExit()
 {
     if (closing)
         return;
-    switch (ExitOnClose::askAfterFailedExit(&window, window.axisName())) {
-    case ExitOnClose::Choice::Retry:
-        OnExitBtnPressed(true);
-        return;
-    case ExitOnClose::Choice::Close:
-        window.Log(ExitOnClose::closedAnywayText(window.axisName()), programSource, 1);
-        window.close();
-        return;
-    case ExitOnClose::Choice::Cancel:
-    case ExitOnClose::Choice::WentOn:
-        exitForClose = false;
-        return;
-    }
+    ExitOnClose::askAfterFailedExit(&window, window.axisName(),
+                                    exitAnswers([this] { exitForClose = false; }, [this] { OnExitBtnPressed(true); }));
 }

@@ -10,6 +10,7 @@
 #include "device/AxisCourier.h"
 #include "mainwindow/ExitSequence.h"
 #include "mainwindow/ZeroCommand.h"
+#include "widgets/ExitOnClose.h"
 #include "trov.h"
 
 class CyclicMotion;
@@ -86,6 +87,8 @@ private:
     // The exit could not stop the axis: a close asks at once what to do.
     void exitDidFail();
     void askAfterFailedExit();
+    // What the exit's questions' answers do in this window.
+    ExitOnClose::Answers exitAnswers(std::function<void()> cancel, std::function<void()> retry = {});
 
     MainWindow& window;
     StatusView& view;
@@ -96,9 +99,8 @@ private:
     bool exitSoftStopWaits = false;
     quint64 exitTries = 0;
     bool exitForClose = false;
-    // The question about the soft stop that waits has been asked this try; it is on show.
+    // The question about the soft stop that waits has been asked this try.
     bool stopAsked = false;
-    bool stopQuestionUp = false;
     bool powerOffWaits = false;
     // A Zero is with the courier.
     bool zeroWaits = false;

@@ -218,8 +218,8 @@ void AxisSlotStatus::refreshSlot(int s, QStringList* names)
         settingsReadWaits[a] = false;
         showUse(s, use);
         if (cameBack && window.toldUse[a].exchange(AxisUse::Working) != AxisUse::Working) {
-            // A stop still waiting for it goes in a moment: its return is told with it.
-            if (window.couriers[a]->awaitsController())
+            // A stop still waiting for it goes in a moment, or has just gone: its return is told with it.
+            if (window.stopSeenWaiting[a] || window.couriers[a]->awaitsController())
                 window.backUntold[a] = true;
             else
                 tellBack(a);
@@ -235,6 +235,8 @@ void AxisSlotStatus::refreshSlot(int s, QStringList* names)
     // it is tried).
     if (use == AxisUse::Bootloader || (use == AxisUse::Lost && window.reopenSamples[a] >= 2))
         window.tellAway(a, use);
+    if (use == AxisUse::Lost && window.couriers[a]->awaitsController())
+        window.stopSeenWaiting[a] = true;
     // An axis in its bootloader is there to be updated: the title names it all the same.
     if (use == AxisUse::Bootloader && sample.received)
         names->append(axisName(a));

@@ -20,6 +20,7 @@
 
 #include "widgets/LabelUpdates.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/MotionRules.h"
@@ -106,6 +107,9 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
     // The stops leave at the press, however long the button is held or wherever it is let go.
     ButtonPress::atPress(ui->pushButton_STOP, [this] { OnStopBtnPressed(); });
     ButtonPress::atPress(ui->pushButton_softStop, [this] { OnSstpBtnPressed(); });
+    // STOP and Soft stop work over every box the program shows.
+    OpenBoxes::letThrough(ui->pushButton_STOP);
+    OpenBoxes::letThrough(ui->pushButton_softStop);
     connect(ui->pushButton_moveTo, &QPushButton::clicked, this, &Multiaxis::OnMoveBtnPressed);
     connect(ui->pushButton_shiftOn, &QPushButton::clicked, this, &Multiaxis::OnShiftBtnPressed);
     connect(ui->pushButton_home, &QPushButton::clicked, this, &Multiaxis::OnHomeBtnPressed);
@@ -156,6 +160,7 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
                                      QString::fromLocal8Bit(deviceName[i]) + QLatin1Char(':'));
         // A refused stop stays on the line until the axis is seen standing.
         connect(couriers[i], &AxisCourier::stopFailed, this, [this, i, serial] {
+            stopSeenWaiting[i] = false;
             if (std::exchange(backUntold[i], false))
                 slotStatus->tellBack(i);
             stopFailedShown[i] = true;
@@ -163,7 +168,11 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         });
         // A stop that waited for the controller's return is told with that return.
         connect(couriers[i], &AxisCourier::stopWent, this, [this, i](const QString& what, qint64 waitedMs) {
-            stopWentWhileAway[i] = tr("%1 went %2 s after it was pressed").arg(what, AxisCourier::secondsText(waitedMs));
+            stopSeenWaiting[i] = false;
+            // The window names its jog releases so; a release's time runs from the jog's end.
+            stopWentWhileAway[i] = (what == tr("Jog release") ? tr("%1 went %2 s after the jog was let go")
+                                                              : tr("%1 went %2 s after it was pressed"))
+                                       .arg(what, AxisCourier::secondsText(waitedMs));
             if (std::exchange(backUntold[i], false))
                 slotStatus->tellBack(i);
         });
@@ -448,6 +457,9 @@ void Multiaxis::closeEvent(QCloseEvent* event)
     config->saveUnitSettings();
     config->saveLastGroup();
     event->accept();
+    // The exit's wait box goes with the window, also when a question of that exit closed it.
+    if (exitWaitBox)
+        exitWaitBox->hide();
     shutDown();
 }
 
@@ -463,6 +475,8 @@ void Multiaxis::shutDown()
         refreshTimer->stop();
     if (scriptDlg)
         scriptDlg->saveScratchBeforeClose(this);
+    // Told while the window was there: nothing of it stays on screen while its threads end.
+    hide();
 
     for (UpdateThread* thread : updateThreads) {
         disconnect(thread, nullptr, this, nullptr);
@@ -546,6 +560,8 @@ void Multiaxis::tellAway(int a, AxisUse use)
         return;
     // A stop that waits for it is what the operator must not lose sight of.
     const QString stop = use == AxisUse::Lost ? couriers[a]->stopAwaitingController() : QString();
+    if (!stop.isEmpty())
+        stopSeenWaiting[a] = true;
     logLine(axes->axisNamed(a) + (use == AxisUse::Bootloader
                                       ? tr(" is in its bootloader; its motion controls are off until it runs its firmware.")
                                   : stop.isEmpty() ? tr(" is lost; its motion controls are off until it is back.")
@@ -721,6 +737,8 @@ void Multiaxis::startScriptEngine()
     enterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     connect(stopShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
     connect(enterShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
+    OpenBoxes::letThrough(stopShortcut);
+    OpenBoxes::letThrough(enterShortcut);
 
     // This window shows no running line (its scripts drive several axes at once).
     scriptWiring = std::make_unique<ScriptControl>(scriptDlg, std::make_unique<ScriptThreadMulti>(axes.get()),

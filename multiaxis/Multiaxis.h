@@ -121,6 +121,9 @@ public:
     // return is told once the stop that waited for it has gone.
     QString stopWentWhileAway[maxAxes];
     bool backUntold[maxAxes] = {false, false, false};
+    // Per axis: a stop was seen waiting for its return, and has neither gone nor failed since. Its
+    // courier stops waiting before its news reaches this thread: the return waits for that news.
+    bool stopSeenWaiting[maxAxes] = {false, false, false};
     QList<DeviceInterface*> devices;
     QList<SettingsDlg*> settingsDlgs;
     QList<UpdateThread*> updateThreads;

@@ -8,6 +8,7 @@
 
 #include "common/IniSaver.h"
 #include "common/IniSettings.h"
+#include "common/OpenBoxes.h"
 #include "common/Paths.h"
 #include "common/ProgramSettingsFile.h"
 #include "common/SettingsWriteReport.h"
@@ -127,7 +128,7 @@ void MultiaxisConfig::openCalibration()
         QObject::connect(dialog, &DimensionalUnitsDlg::sendSerials, &window, &Multiaxis::receiveSerials);
     dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
     placeFirstShow(*dialog, &window);
-    dialog->exec();
+    OpenBoxes::run(dialog);
     QObject::disconnect(unitsLink);
     QObject::disconnect(serialsLink);
     delete dialog;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "device/AxisCourier.h"
 #include "device/DeviceInterface.h"
 #include "device/UpdateThread.h"
@@ -72,7 +73,7 @@ void MultiaxisExitRun::start(bool closing)
         return;
     // The answers and the refresh end the wait from inside this loop (and may close the window):
     // nothing here touches the box or the window once it returns.
-    window.exitWaitBox->exec();
+    OpenBoxes::run(window.exitWaitBox);
 }
 
 QString MultiaxisExitRun::awayText(int a) const
@@ -98,8 +99,8 @@ void MultiaxisExitRun::exitSoftStopAnswered(int a, result_t result)
     // Read once the call has returned: a status read begun before it may show the old command.
     sequence.softStopSent(a, result == result_ok, window.updateThreads[a]->statusReadsBegun(), window.nowMs());
     // The soft stop the question waited for has gone: the exit goes on by itself.
-    if (questionUp && sequence.awaiting().isEmpty())
-        ExitOnClose::endQuestion();
+    if (sequence.awaiting().isEmpty())
+        ExitOnClose::endQuestion(&window);
     if (!sequence.softStopsAnswered())
         return;
     const QVector<int> failed = sequence.failedSoftStops();
@@ -144,50 +145,47 @@ void MultiaxisExitRun::askWhileStopsWait()
                     : awayText(a));
     }
     questionUp = true;
-    const ExitOnClose::Choice choice = ExitOnClose::askWhileStopWaits(&window, names.join(QStringLiteral(", ")),
-                                                                       why.join(QLatin1Char('\n')));
+    ExitOnClose::askWhileStopWaits(&window, names.join(QStringLiteral(", ")), why.join(QLatin1Char('\n')),
+                                   exitAnswers(true, [this, waiting] {
+                                       // The soft stops still go once they can; the exit is over.
+                                       failed = true;
+                                       leftMoving = waiting;
+                                       endExit();
+                                   }));
     questionUp = false;
-    if (!window.exitPending || window.shutDownDone)
-        return;
-    switch (choice) {
-    case ExitOnClose::Choice::WentOn:
-    case ExitOnClose::Choice::Retry:
-        // Waits on: the exit goes on once the soft stop has gone.
-        return;
-    case ExitOnClose::Choice::Close:
-        window.logLine(ExitOnClose::closedAnywayText(names.join(QStringLiteral(", "))));
-        window.close();
-        return;
-    case ExitOnClose::Choice::Cancel:
-        // The soft stops still go once they can; the exit is over.
-        failed = true;
-        leftMoving = waiting;
-        sequence.cancel();
-        window.exitPending = false;
-        powerOffsDue = 0;
-        if (window.exitWaitBox && window.exitWaitBox->isVisible())
-            window.exitWaitBox->hide();
-        return;
-    }
+}
+
+ExitOnClose::Answers MultiaxisExitRun::exitAnswers(bool whileExitRuns, std::function<void()> cancel,
+                                                   std::function<void()> retry)
+{
+    ExitOnClose::Answers answers;
+    answers.over = [this, whileExitRuns] { return window.shutDownDone || (whileExitRuns && !window.exitPending); };
+    answers.log = [this](const QString& line) { window.logLine(line); };
+    answers.retry = std::move(retry);
+    answers.cancel = std::move(cancel);
+    return answers;
 }
 
 void MultiaxisExitRun::cancelled()
 {
+    endExit();
+}
+
+void MultiaxisExitRun::endExit()
+{
     sequence.cancel();
     window.exitPending = false;
     powerOffsDue = 0;
+    if (window.exitWaitBox && window.exitWaitBox->isVisible())
+        window.exitWaitBox->hide();
 }
 
 void MultiaxisExitRun::abandonExit(const QString& warning, const QVector<int>& moving)
 {
     leftMoving = moving;
-    sequence.cancel();
-    window.exitPending = false;
-    powerOffsDue = 0;
+    endExit();
     // Each way here leaves an axis not stopped (refused, lost, obeying another source, not powered off).
     failed = true;
-    if (window.exitWaitBox && window.exitWaitBox->isVisible())
-        window.exitWaitBox->hide();
     if (std::exchange(forClose, false)) {
         askAfterFailedClose();
         return;
@@ -199,19 +197,9 @@ void MultiaxisExitRun::abandonExit(const QString& warning, const QVector<int>& m
 
 void MultiaxisExitRun::askAfterFailedClose()
 {
-    const QString moving = stillMovingNames();
-    switch (ExitOnClose::askAfterFailedExit(&window, moving)) {
-    case ExitOnClose::Choice::Retry:
-        QTimer::singleShot(0, &window, [this] { start(true); });
-        return;
-    case ExitOnClose::Choice::Close:
-        window.logLine(ExitOnClose::closedAnywayText(moving));
-        window.close();
-        return;
-    case ExitOnClose::Choice::Cancel:
-    case ExitOnClose::Choice::WentOn:
-        return;
-    }
+    ExitOnClose::askAfterFailedExit(&window, stillMovingNames(), exitAnswers(false, {}, [this] {
+                                        QTimer::singleShot(0, &window, [this] { start(true); });
+                                    }));
 }
 
 QString MultiaxisExitRun::stillMovingNames() const
@@ -232,11 +220,7 @@ QString MultiaxisExitRun::stillMovingText() const
 
 void MultiaxisExitRun::finishExit()
 {
-    sequence.cancel();
-    window.exitPending = false;
-    powerOffsDue = 0;
-    if (window.exitWaitBox && window.exitWaitBox->isVisible())
-        window.exitWaitBox->hide();
+    endExit();
     window.close();
 }
 
@@ -308,7 +292,7 @@ void MultiaxisExitRun::powerOffRoundEnded()
                          QMessageBox::NoButton, &window);
     const QPushButton* closeAnyway = question.addButton(tr("Close anyway"), QMessageBox::AcceptRole);
     question.addButton(tr("Keep window open"), QMessageBox::RejectRole);
-    question.exec();
+    OpenBoxes::run(&question);
     if (question.clickedButton() == closeAnyway && !window.shutDownDone)
         window.close();
 }

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include "multiaxis/MultiaxisExit.h"
+#include "widgets/ExitOnClose.h"
 #include "trov.h"
 
 class Multiaxis;
@@ -41,6 +42,12 @@ private:
     // Every axis whose soft stop went is off: wait on for the others, close anyway, or cancel.
     void askAboutWaitingStops();
     void askWhileStopsWait();
+    // What the exit's questions' answers do in this window; whileExitRuns: an answer after the
+    // exit has ended decides nothing.
+    ExitOnClose::Answers exitAnswers(bool whileExitRuns, std::function<void()> cancel,
+                                     std::function<void()> retry = {});
+    // The exit is over, its wait box hidden.
+    void endExit();
     // Gives the exit up, the wait box hidden, with a warning unless the text is empty.
     void abandonExit(const QString& warning, const QVector<int>& moving);
     // A close's exit failed: retry it, close all the same, or keep the window.
@@ -65,7 +72,7 @@ private:
     // The axes the exit soft-stops, and those a failed one may have left moving.
     QVector<int> stopped;
     QVector<int> leftMoving;
-    // The question about the soft stops that wait is on show, or has been asked this exit.
+    // The question about the soft stops that wait is on show; it has been asked this exit.
     bool questionUp = false;
     bool asked = false;
 };

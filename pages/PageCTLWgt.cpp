@@ -1,4 +1,5 @@
 #include "pages/PageCTLWgt.h"
+#include "common/OpenBoxes.h"
 
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
@@ -106,7 +107,7 @@ void PageCTLWgt::OnJoyCalibBtnPressed()
     dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
     {
         CalibrationFlag open;
-        dialog->exec();
+        OpenBoxes::run(dialog.get());
     }
     disconnect(result);
     disconnect(samples);

@@ -88,8 +88,8 @@ CompareSettingsDialog::CompareSettingsDialog(QWidget* parent, const QStringList&
         ui->verticalLayout->addWidget(table);
         setMinimumWidth(table->horizontalHeader()->length() + 100);
     }
-    // Sized, not shown: shown before the caller's exec() it would not be modal, and the
-    // settings dialog beneath would take the keys (Escape would close it).
+    // Sized, not shown: shown before the caller runs it, the settings dialog beneath would take
+    // the keys (Escape would close it).
     adjustSize();
     setMinimumWidth(0);
     setWindowTitle(tr("Compare settings"));

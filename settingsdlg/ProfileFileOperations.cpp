@@ -12,6 +12,7 @@
 #include "common/IniSaver.h"
 #include "common/IniSettings.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "common/Paths.h"
 #include "common/WindowPlacement.h"
 #include "settings_model/MotorSettings.h"
@@ -139,7 +140,7 @@ void ProfileFileOperations::showRestoreReport(const QString& report)
         return;
     auto* shown = new RestoreErrorsDialog(&dialog, report.split(QLatin1Char('\n')));
     placeFirstShow(*shown, &dialog);
-    shown->exec();
+    OpenBoxes::run(shown);
 }
 
 void ProfileFileOperations::compareFiles()
@@ -168,7 +169,7 @@ void ProfileFileOperations::compareFiles()
         }
     }
     auto* shown = new CompareSettingsDialog(&dialog, files);
-    shown->exec();
+    OpenBoxes::run(shown);
 }
 
 void ProfileFileOperations::updateModifiedMark()

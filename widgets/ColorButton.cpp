@@ -3,6 +3,8 @@
 #include <QColorDialog>
 #include <QPainter>
 
+#include "common/OpenBoxes.h"
+
 ColorButton::ColorButton(QWidget* parent)
     : QPushButton(parent)
 {
@@ -22,7 +24,9 @@ QColor ColorButton::color() const
 
 void ColorButton::openDialog()
 {
-    const QColor chosen = QColorDialog::getColor(buttonColor, this, tr("Select a color"));
+    QColorDialog dialog(buttonColor, this);
+    dialog.setWindowTitle(tr("Select a color"));
+    const QColor chosen = OpenBoxes::run(&dialog) == QDialog::Accepted ? dialog.selectedColor() : QColor();
     if (chosen.isValid()) {
         setColor(chosen);
     }

@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include "common/MessagePrompter.h"
 
@@ -13,19 +15,36 @@ QString namesOr(const QString& stillMoving)
     return stillMoving.isEmpty() ? QCoreApplication::translate("ExitOnClose", "the controllers") : stillMoving;
 }
 
-ExitOnClose::Choice ask(QWidget* window, const QString& text)
+// The question of askWhileStopWaits is about its window; that of a failed exit the program never ends.
+void ask(QWidget* window, MessagePrompter::Topic topic, const QString& text, const QString& stillMoving,
+         const ExitOnClose::Answers& answers)
 {
-    switch (MessagePrompter::current()->prompt(window, QMessageBox::Warning, QStringLiteral("Tolmo"), text,
-                                               QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel,
-                                               QMessageBox::Retry)) {
+    const QPointer<QWidget> alive(window);
+    const QMessageBox::StandardButton answer = MessagePrompter::current()->promptAbout(
+        topic, window, QMessageBox::Warning, QStringLiteral("Tolmo"), text,
+        QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Retry);
+    // The window, and all the answers would act on, may have gone while it asked.
+    if (!alive || (answers.over && answers.over()))
+        return;
+    switch (answer) {
     case QMessageBox::Retry:
-        return ExitOnClose::Choice::Retry;
-    case QMessageBox::Close:
-        return ExitOnClose::Choice::Close;
+        if (answers.retry)
+            answers.retry();
+        return;
     case QMessageBox::NoButton:
-        return ExitOnClose::Choice::WentOn;
+        // Ended from the program: the exit went on by itself.
+        return;
+    case QMessageBox::Close:
+        if (answers.log)
+            answers.log(QCoreApplication::translate("ExitOnClose",
+                                                    "The window was closed without stopping %1: Exit had failed.")
+                            .arg(namesOr(stillMoving)));
+        window->close();
+        return;
     default:
-        return ExitOnClose::Choice::Cancel;
+        if (answers.cancel)
+            answers.cancel();
+        return;
     }
 }
 
@@ -40,33 +59,32 @@ bool ExitOnClose::closeGoesOn(QWidget* window, QCloseEvent* event, void (*runExi
     return false;
 }
 
-QString ExitOnClose::closedAnywayText(const QString& stillMoving)
+void ExitOnClose::askAfterFailedExit(QWidget* window, const QString& stillMoving, const Answers& answers)
 {
-    return QCoreApplication::translate("ExitOnClose", "The window was closed without stopping %1: Exit had failed.")
-        .arg(namesOr(stillMoving));
+    ask(window, nullptr,
+        QCoreApplication::translate("ExitOnClose",
+                                    "Exit could not stop %1, which may still be moving. STOP stops it "
+                                    "while the window is open; once the window is closed, nothing here "
+                                    "stops it.\nRetry the exit, or close the window anyway?")
+            .arg(namesOr(stillMoving)),
+        stillMoving, answers);
 }
 
-ExitOnClose::Choice ExitOnClose::askAfterFailedExit(QWidget* window, const QString& stillMoving)
+void ExitOnClose::askWhileStopWaits(QWidget* window, const QString& stillMoving, const QString& why,
+                                    const Answers& answers)
 {
-    return ask(window, QCoreApplication::translate("ExitOnClose",
-                                                   "Exit could not stop %1, which may still be moving. STOP stops it "
-                                                   "while the window is open; once the window is closed, nothing here "
-                                                   "stops it.\nRetry the exit, or close the window anyway?")
-                           .arg(namesOr(stillMoving)));
+    ask(window, window,
+        why + QLatin1Char('\n')
+            + QCoreApplication::translate("ExitOnClose",
+                                          "%1 may still be moving. STOP stops it while the window is "
+                                          "open; once the window is closed, nothing here stops it.\n"
+                                          "Retry waits on and the exit goes on by itself once the soft "
+                                          "stop has gone; Close closes the window anyway.")
+                  .arg(namesOr(stillMoving)),
+        stillMoving, answers);
 }
 
-ExitOnClose::Choice ExitOnClose::askWhileStopWaits(QWidget* window, const QString& stillMoving, const QString& why)
+void ExitOnClose::endQuestion(QWidget* window)
 {
-    return ask(window, why + QLatin1Char('\n')
-                           + QCoreApplication::translate("ExitOnClose",
-                                                         "%1 may still be moving. STOP stops it while the window is "
-                                                         "open; once the window is closed, nothing here stops it.\n"
-                                                         "Retry waits on and the exit goes on by itself once the soft "
-                                                         "stop has gone; Close closes the window anyway.")
-                                 .arg(namesOr(stillMoving)));
-}
-
-void ExitOnClose::endQuestion()
-{
-    MessagePrompter::current()->dismiss();
+    MessagePrompter::current()->dismiss(window);
 }

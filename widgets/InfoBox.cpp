@@ -1,6 +1,7 @@
 #include "widgets/InfoBox.h"
 
 #include "widgets/ProgramResources.h"
+#include "common/OpenBoxes.h"
 #include "common/WindowPlacement.h"
 #include "ui_infobox.h"
 
@@ -18,6 +19,8 @@ InfoBox::InfoBox(QWidget* parent)
 {
     loadProgramResources();
     form->setupUi(this);
+    // Holds the input of the windows under it but for their STOP (the form makes it modal).
+    OpenBoxes::follow(this);
     keepOnScreen(this);
     // A title bar without close, minimise or maximise buttons.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);

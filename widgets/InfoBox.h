@@ -8,8 +8,9 @@ class QAbstractButton;
 class QMovie;
 namespace Ui { class InfoBoxClass; }
 
-// The small modal box of "please wait" situations and short notices: a text line, an optional
-// message icon, the turning wait picture and optional buttons.
+// The small box of "please wait" situations and short notices: a text line, an optional message
+// icon, the turning wait picture and optional buttons. While it is up only it and the windows'
+// stop controls take input (OpenBoxes); OpenBoxes::run waits for its answer.
 class InfoBox : public QDialog
 {
     Q_OBJECT

@@ -47,9 +47,10 @@ void MessageLine::settle(const QString& key, const QStringList& kinds)
     if (following)
         takeLogLines();
     const auto found = subjects.constFind(key);
-    if ((level != 1 && level != 2) || found == subjects.constEnd() || !isAbout(found.value()) || key == heldKey)
+    const int level = current.loglevel;
+    if ((level != 1 && level != 2) || found == subjects.constEnd() || !isAbout(found.value()) || isHeld(key))
         return;
-    if (std::none_of(kinds.begin(), kinds.end(), [this](const QString& kind) { return message.contains(kind); }))
+    if (std::none_of(kinds.begin(), kinds.end(), [this](const QString& kind) { return current.message.contains(kind); }))
         return;
     emptyLine();
 }
@@ -59,39 +60,59 @@ void MessageLine::hold(const QString& key)
     if (following)
         takeLogLines();
     const auto found = subjects.constFind(key);
-    if (level == 1 && found != subjects.constEnd() && isAbout(found.value()))
-        heldKey = key;
+    if (current.loglevel != 1 || found == subjects.constEnd() || !isAbout(found.value()))
+        return;
+    // The subject's newer failure takes the place of its older one.
+    release(key, false);
+    held.append(Held{key, current});
 }
 
 void MessageLine::release(const QString& key)
 {
-    if (key.isEmpty() || key != heldKey)
+    release(key, true);
+}
+
+void MessageLine::release(const QString& key, bool showRest)
+{
+    const auto it = std::find_if(held.begin(), held.end(), [&key](const Held& h) { return h.key == key; });
+    if (key.isEmpty() || it == held.end())
         return;
-    if (following)
+    if (showRest && following)
         takeLogLines();
-    heldKey.clear();
+    held.erase(it);
     const auto found = subjects.constFind(key);
-    if (found != subjects.constEnd() && isAbout(found.value()))
+    if (showRest && found != subjects.constEnd() && isAbout(found.value()))
         emptyLine();
+}
+
+bool MessageLine::isHeld(const QString& key) const
+{
+    return std::any_of(held.begin(), held.end(), [&key](const Held& h) { return h.key == key; });
 }
 
 bool MessageLine::keptOut(const LogItem& item) const
 {
-    if (heldKey.isEmpty() || item.loglevel == 1)
+    if (item.loglevel == 1)
         return false;
-    const auto found = subjects.constFind(heldKey);
-    if (found == subjects.constEnd() || !isAbout(found.value()))
-        return false;
-    return mentions(found.value(), item.message) ||
-           (!found.value().libraryPrefix.isEmpty() && item.message.startsWith(found.value().libraryPrefix));
+    for (const Held& h : held) {
+        const auto found = subjects.constFind(h.key);
+        if (found == subjects.constEnd())
+            continue;
+        if (mentions(found.value(), item.message) ||
+            (!found.value().libraryPrefix.isEmpty() && item.message.startsWith(found.value().libraryPrefix)))
+            return true;
+    }
+    return false;
 }
 
 void MessageLine::emptyLine()
 {
-    level = 0;
+    if (!held.isEmpty()) {
+        show(held.last().item);
+        return;
+    }
+    current = LogItem();
     line.clear();
-    message.clear();
-    source.clear();
     setToolTip(QString());
     QPalette plain = palette();
     plain.setColor(QPalette::WindowText, QPalette().color(QPalette::WindowText));
@@ -108,7 +129,8 @@ bool MessageLine::mentions(const Subject& subject, const QString& text)
 bool MessageLine::heldAgainst(const LogItem& item) const
 {
     // The library retries a lost controller every few seconds; the program's line about it says more.
-    if (item.source != QLatin1String("libtrov") || (level != 1 && level != 2) || source == QLatin1String("libtrov"))
+    const int level = current.loglevel;
+    if (item.source != QLatin1String("libtrov") || (level != 1 && level != 2) || current.source == QLatin1String("libtrov"))
         return false;
     for (const Subject& subject : subjects) {
         if (!subject.libraryPrefix.isEmpty() && item.message.startsWith(subject.libraryPrefix) && isAbout(subject))
@@ -126,13 +148,13 @@ void MessageLine::offer(const LogItem& item)
             show(item);
         return;
     }
-    if (level != 1 && level != 2)
+    if (current.loglevel != 1 && current.loglevel != 2)
         return;
     const auto found = settling.constFind(item.message);
     if (found == settling.constEnd())
         return;
     for (const QString& prefix : found.value()) {
-        if (message.startsWith(prefix)) {
+        if (current.message.startsWith(prefix)) {
             show(item);
             return;
         }
@@ -141,14 +163,12 @@ void MessageLine::offer(const LogItem& item)
 
 void MessageLine::show(const LogItem& item)
 {
-    level = item.loglevel;
-    message = item.message;
-    source = item.source;
+    current = item;
     line = item.datetime.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + item.message;
     setToolTip(item.datetime.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")) + QLatin1Char(' ') + item.source
                + QStringLiteral(": ") + item.message);
     QPalette shown = palette();
-    shown.setColor(QPalette::WindowText, level == 1 ? QColor(QStringLiteral("#FF0000"))
+    shown.setColor(QPalette::WindowText, item.loglevel == 1 ? QColor(QStringLiteral("#FF0000"))
                                                     : QPalette().color(QPalette::WindowText));
     setPalette(shown);
     showCut();

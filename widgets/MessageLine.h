@@ -5,8 +5,9 @@
 #include <QLabel>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
-struct LogItem;
+#include "log/LogItem.h"
 
 // One line at the bottom of a window without a log table: the latest warning or error of the
 // program log with its time, an error in red, the whole line on hover. It stays until a newer
@@ -37,17 +38,19 @@ public:
     // one of `kinds` goes from the line, which is then empty. Lines still queued in the log are
     // taken first, as they came before, while the line follows the log.
     void settle(const QString& key, const QStringList& kinds);
-    // The error shown now, about subject `key`, stays until release(key): no line about that
+    // The error shown now, about subject `key`, is kept until release(key): no line about that
     // subject but a newer error takes its place, and nothing settles it (a failed stop, while the
-    // axis may still move). Lines about other subjects show as ever.
+    // axis may still move). Lines about other subjects show as ever. Every subject's kept error
+    // is held apart; the newest held comes back whenever the line would otherwise go empty.
     void hold(const QString& key);
-    // What hold kept is over: the line, if it still shows it, is emptied.
+    // What hold kept is over: the line, if it still shows it, shows the newest error still held,
+    // else goes empty.
     void release(const QString& key);
 
     // The whole line shown ("hh:mm:ss  message"), empty before the first warning and once settled.
     QString shownLine() const { return line; }
     // 1 error, 2 warning, 3 a settling line, 0 nothing shown (yet, or since a settle).
-    int shownLevel() const { return level; }
+    int shownLevel() const { return current.loglevel; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -61,22 +64,31 @@ private:
 
     void show(const LogItem& item);
     void showCut();
-    bool isAbout(const Subject& subject) const { return mentions(subject, message); }
+    bool isAbout(const Subject& subject) const { return mentions(subject, current.message); }
     static bool mentions(const Subject& subject, const QString& text);
-    // A line about the held subject that must not take the held one's place.
+    // showRest: the line, when it shows the subject's line, shows the newest held one left.
+    void release(const QString& key, bool showRest);
+    // A line about a held subject that must not take the held one's place.
     bool keptOut(const LogItem& item) const;
+    // Shows the newest error still held, or nothing.
     void emptyLine();
     bool heldAgainst(const LogItem& item) const;
+    bool isHeld(const QString& key) const;
 
     QString line;
-    QString message;
-    QString source;
-    int level = 0;
+    // The line shown; its loglevel 0 when nothing is.
+    LogItem current;
     QHash<QString, Subject> subjects;
     QMetaObject::Connection following;
     // Per settling message, the prefixes of the lines it settles; a few per axis at most.
     QHash<QString, QStringList> settling;
-    QString heldKey;
+    struct Held
+    {
+        QString key;
+        LogItem item;
+    };
+    // The subjects' held errors, the newest last.
+    QVector<Held> held;
 };
 
 #endif // MESSAGELINE_H

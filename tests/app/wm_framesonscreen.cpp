@@ -15,6 +15,7 @@
 #include "common/FileChooser.h"
 #include "chartdlg/ChartDlg.h"
 #include "common/IniSettings.h"
+#include "common/OpenBoxes.h"
 #include "mainwindow/MainWindow.h"
 #include "multiaxis/Multiaxis.h"
 #include "scriptdlg/ScriptDlg.h"
@@ -193,8 +194,8 @@ private slots:
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {
-                QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), scaledMs(5000));
-                QWidget* units = QApplication::activeModalWidget();
+                QTRY_VERIFY_WITH_TIMEOUT(OpenBoxes::top(), scaledMs(5000));
+                QWidget* units = OpenBoxes::top();
                 over(QStringLiteral("units"), *units, w);
                 units->close();
             });
@@ -221,8 +222,8 @@ private slots:
         FileChooser::install(&chooser);
         for (int i = 0; i < 2; ++i) {
             QTimer::singleShot(0, [&] {
-                QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), scaledMs(5000));
-                QWidget* report = QApplication::activeModalWidget();
+                QTRY_VERIFY_WITH_TIMEOUT(OpenBoxes::top(), scaledMs(5000));
+                QWidget* report = OpenBoxes::top();
                 over(QStringLiteral("restore report %1").arg(i + 1), *report, *settings);
                 report->close();
             });

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "settings_model/MotorSettings.h"
 #include "settings_model/CyclicSettings.h"
 #include "scriptdlg/ScriptThread.h"
@@ -35,18 +36,18 @@ public:
     {
         ++prompts;
         texts << text;
-        open = true;
+        const Topic outer = std::exchange(open, takeTopic());
         if (whileOpen)
             std::exchange(whileOpen, {})();
-        open = false;
+        open = outer;
         if (std::exchange(dismissed, false))
             return QMessageBox::NoButton;
         return answers.isEmpty() ? answer : answers.takeFirst();
     }
-    void dismiss() override { dismissed = dismissed || open; }
+    void dismiss(Topic topic) override { dismissed = dismissed || (topic && topic == open); }
 
 private:
-    bool open = false;
+    Topic open = nullptr;
 };
 
 } // namespace
@@ -282,6 +283,8 @@ private slots:
         QTest::newRow("Stop, a script's call held") << "stop" << "script";
         // Clicked while the window shows the controller away: it goes once polling has it again.
         QTest::newRow("Stop while the controller is away") << "stop" << "away";
+        // Clicked while Exit asks about the lost controller: the box holds the window, not its STOP.
+        QTest::newRow("Stop while Exit asks about the lost controller") << "stop" << "away, asked";
         // The controller answers the stop, not the read: tried again until it goes, or told.
         QTest::newRow("Stop answered no device once") << "stop" << "-4 1";
         QTest::newRow("Stop refused once") << "stop" << "-1 1";
@@ -347,20 +350,55 @@ private slots:
                 QVERIFY(window->form()->stopBtn->isEnabled());
             return;
         }
-        if (hold == "away") {
+        if (hold.startsWith("away")) {
             QCOMPARE(trovsim_unplug(axis), 0);
             QVERIFY(runUntil([this] { return !deviceConnected && !window->form()->moveBtn->isEnabled(); }, 10000));
             QAbstractButton* button = window->findChild<QAbstractButton*>(command + "Btn");
             QVERIFY(button->isEnabled());
             // Counted, not read from the journal, which the polls meanwhile may have run through.
             const int stops = trovsim_call_count(axis, "command_stop");
-            QTest::mouseClick(button, Qt::LeftButton);
-            QVERIFY(QTest::qWaitFor([this] { return window->courier()->awaitsController(); }, scaledMs(5000)));
-            QVERIFY(tableShows("SN 10001: Stop waits for the controller to come back."));
-            QCOMPARE(trovsim_plug(axis, 0), 0);
-            QVERIFY(runUntil([this] { return tableShows("SN 10001: Stop sent, "); }, 20000));
-            QCOMPARE(trovsim_call_count(axis, "command_stop"), stops + 1);
-            QVERIFY(lastCall("command_stop") > lastCall("open_device"));
+            // The stop goes once the controller is back.
+            const auto stopGoesAtTheReturn = [&] {
+                trovsim_plug(axis, 0);
+                // Without the STOP, the exit's soft stop would go and the window close.
+                return runUntil([this] { return !window || tableShows("SN 10001: Stop sent, "); }, 20000) && window
+                       && trovsim_call_count(axis, "command_stop") == stops + 1
+                       && lastCall("command_stop") > lastCall("open_device");
+            };
+            if (hold == "away") {
+                QTest::mouseClick(button, Qt::LeftButton);
+                QVERIFY(QTest::qWaitFor([this] { return window->courier()->awaitsController(); }, scaledMs(5000)));
+                QVERIFY(tableShows("SN 10001: Stop waits for the controller to come back."));
+                QVERIFY(stopGoesAtTheReturn());
+                return;
+            }
+            // The real box; the user clicks as the window system delivers a click, from inside its loop.
+            bool asked = false;
+            bool stopWent = false;
+            bool settingsOpened = true;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                if (asked || !box || !box->text().contains("STOP stops it while the window is open"))
+                    return;
+                asked = true;
+                const auto click = [this](QWidget* target) {
+                    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                      target->mapTo(window.data(), target->rect().center()));
+                };
+                // The rest of the window waits for the answer.
+                click(window->form()->settingsBtn);
+                settingsOpened = window->settingsDialog()->isVisible();
+                click(button);
+                stopWent = stopGoesAtTheReturn();
+                if (box && box->isVisible())
+                    box->button(QMessageBox::Cancel)->click();
+            });
+            user.start(10);
+            pressExit();
+            QVERIFY(QTest::qWaitFor([&] { return asked; }, scaledMs(5000)));
+            QVERIFY(stopWent);
+            QVERIFY(!settingsOpened);
             return;
         }
         QCOMPARE(trovsim_hold_call(axis, held), 0);

@@ -888,9 +888,15 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
     QTest::newRow("STOP refused, the axis moving")
         << "SN 10002: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     QTest::newRow("STOP refused, then the axis standing") << "" << 0;
+    // Each axis' refused STOP is kept: the newer one's axis seen standing, the older one is back.
+    QTest::newRow("STOP refused on both axes, Y then standing")
+        << "SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     // A STOP that waits for a lost axis is told with its loss, and its going with its return.
     QTest::newRow("lost, a STOP waiting") << "SN 10002 is lost; its Stop waits for it to come back." << 2;
     QTest::newRow("back, the STOP that waited") << "SN 10002 is back; its Stop went N s after it was pressed." << 3;
+    // A jog's release counts from the key let go.
+    QTest::newRow("back, the jog release that waited")
+        << "SN 10002 is back; its Jog release went N s after the jog was let go." << 3;
     QTest::newRow("same millisecond") << "the newer of two" << 2;
     QTest::newRow("long warning") << "a warning that goes on " + QString(300, QLatin1Char('x')) << 2;
 }
@@ -946,29 +952,57 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
                 QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
+    } else if (failure.startsWith("STOP refused on both")) {
+        // X moving, its STOP refused and held; then Y's, standing.
+        QCOMPARE(w.devices[0]->command_move(w.deviceHandle[0].load(), 2000000, 0), 0);
+        QCOMPARE(trovsim_force_result(axisNames[0], "command_stop", result_error, 4), 0);
+        QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
+        QCOMPARE(trovsim_hold_call(y, "command_stop"), 0);
+        QSignalSpy refusedY(w.couriers[1], &AxisCourier::stopFailed);
+        w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[0], scaledMs(5000));
+        QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(refusedY.count(), 1, scaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.stopFailedShown[1], scaledMs(5000));
+        line->takeLogLines();
     } else if (failure.startsWith("STOP refused")) {
         QCOMPARE(w.devices[1]->command_move(w.deviceHandle[1].load(), 2000000, 0), 0);
         QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
         w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(line->shownLine().endsWith("SN 10002: STOP failed (result -1): the axis may still be moving. "
                                                             "Press STOP again."), scaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[1], scaledMs(5000));
         logged.log.InsertLine(QDateTime::currentDateTime(), QStringLiteral("SN 10002: Move to was not sent: the "
                                                                          "controller was busy for 1 s."),
                               QStringLiteral("Tolmo"), 2);
+        // The line has read the warning before it is looked at.
+        line->takeLogLines();
         if (failure.endsWith("standing")) {
             // A later STOP is tried itself, and the axis is seen standing.
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
-    } else if (failure.endsWith("a STOP waiting") || failure.endsWith("the STOP that waited")) {
+    } else if (failure.endsWith("a STOP waiting") || failure.endsWith("waited")) {
+        const bool jog = failure.endsWith("the jog release that waited");
+        const QString stop = jog ? "Jog release" : "Stop";
         w.updateThreads[w.axisOrder[1]]->setReconnectInterval(300);
+        if (jog) {
+            // Y jogged by its key, lost while the key is down, the key let go meanwhile.
+            w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->setFocus();
+            QTest::keyPress(&w, Qt::Key_Up);
+            QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_right") > 0, scaledMs(5000));
+        }
         QCOMPARE(trovsim_unplug(y), 0);
         QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[1].load(), -1, scaledMs(5000));
-        w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
+        if (jog)
+            QTest::keyRelease(&w, Qt::Key_Up);
+        else
+            w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.couriers[1]->awaitsController(), scaledMs(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(line->shownLine().endsWith("SN 10002 is lost; its Stop waits for it to come back."), scaledMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(line->shownLine().endsWith("SN 10002 is lost; its " + stop + " waits for it to come back."), scaledMs(10000));
         if (failure.startsWith("back")) {
             QCOMPARE(trovsim_plug(y, 0), 0);
-            const QRegularExpression went("SN 10002 is back; its Stop went \\d+(\\.\\d)? s after it was pressed\\.$");
+            const QRegularExpression went("SN 10002 is back; its " + stop + " went \\d+(\\.\\d)? s after "
+                                          + (jog ? "the jog was let go" : "it was pressed") + "\\.$");
             QTRY_VERIFY2_WITH_TIMEOUT(went.match(line->shownLine()).hasMatch(), qPrintable(line->shownLine()), scaledMs(10000));
             shown = line->shownLine().mid(line->shownLine().indexOf("SN 10002"));
         }

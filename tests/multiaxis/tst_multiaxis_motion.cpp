@@ -26,6 +26,7 @@
 #include "support/SimulatedAxis.h"
 #include "support/TypeInto.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "device/DeviceInterface.h"
 #include "device/LeftRunning.h"
 #include "device/AxisCourier.h"
@@ -736,6 +737,13 @@ private slots:
             << "return" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true
             << "Exit: SN 10002 is lost; its soft stop goes out when it is back.";
+        // A warning shown over the question meanwhile stays up until it is answered.
+        QTest::newRow("axis 2 unplugged before, back while a warning covers the question")
+            << "return under a warning" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
+            << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true << "";
+        // Close answered: the window goes, and its wait box with it.
+        QTest::newRow("axis 2 unplugged before, Close answered")
+            << "close while asked" << 1 << QStringList{} << xz + xzOff << true << "";
         QTest::newRow("axis 2 reopened, not sampled yet: stopped and powered off")
             << "back" << 1 << QStringList{"0:08", "1:08", "2:08", "refresh"} << stops + offs << true << "";
         QTest::newRow("axis 2 in its bootloader") << "boot" << 1 << QStringList{"0:08", "2:08", "refresh"} << xz + xzOff << true << "";
@@ -751,7 +759,9 @@ private slots:
         Multiaxis& w = *rig.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (fault == "unplug" || fault == "return") { // polling lets the handle go
+        const bool underWarning = fault == "return under a warning";
+        const bool closeAnswered = fault == "close while asked";
+        if (fault == "unplug" || fault == "return" || underWarning || closeAnswered) { // polling lets the handle go
             QCOMPARE(trovsim_unplug(axisNames[lostBefore]), 0);
             QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[lostBefore].load(), -1, boundMs);
         }
@@ -760,6 +770,40 @@ private slots:
                 QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
                 QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed, 3 * boundMs);
             };
+        }
+        // The real boxes: the question, and a warning the program shows over it.
+        bool warningRead = false;
+        bool questionEnded = false;
+        QPointer<QMessageBox> question;
+        // A timer's handler does not run again inside itself: one waits for the question, the
+        // other acts once the warning covers it.
+        QTimer user;
+        QTimer underWarningUser;
+        if (underWarning) {
+            MessagePrompter::install(nullptr);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                if (question || !box || !box->text().contains("its soft stop goes out when it is back"))
+                    return;
+                question = box;
+                underWarningUser.start(10);
+                MessagePrompter::current()->prompt(&w, QMessageBox::Warning, "Tolmo", "a warning", QMessageBox::Ok,
+                                                   QMessageBox::Ok);
+            });
+            QObject::connect(&underWarningUser, &QTimer::timeout, [&, lostBefore] {
+                auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                if (!box || box == question)
+                    return;
+                underWarningUser.stop();
+                // The axis back while the warning is up: its soft stop goes, the question goes.
+                QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
+                QTRY_VERIFY_WITH_TIMEOUT(commands().contains("sstp@axis2") && rig.settle(), 3 * boundMs);
+                QTRY_VERIFY_WITH_TIMEOUT(question && !question->isVisible(), boundMs);
+                questionEnded = true;
+                warningRead = OpenBoxes::top() == box && box->isVisible();
+                box->button(QMessageBox::Ok)->click();
+            });
+            user.start(10);
         }
         if (lostBefore >= 0) {
             w.UpdateVars(lostBefore, QDateTime::currentDateTimeUtc(), status_t{}, chart_data_t{}, analog_data_t{},
@@ -771,6 +815,39 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, "Exit: SN 10002 is lost; its soft stop goes out when it is back.");
         if (fault == "sstp")
             trovsim_force_result("sim:axis1", "command_sstp", -1, -1);
+        if (closeAnswered) {
+            // The wait box holds the test in its loop: the user's steps come from timers.
+            MessagePrompter::install(nullptr);
+            bool boxLeft = false;
+            QTimer samples;
+            samples.setSingleShot(true);
+            QObject::connect(&samples, &QTimer::timeout, [&] {
+                rig.sample(0, 0x08);
+                rig.sample(2, 0x08);
+                w.UpdateState();
+            });
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (w.isShutDown()) {
+                    // Whatever stays up once the window has gone is left on screen.
+                    boxLeft = w.exitWaitBox->isVisible() || w.isVisible();
+                    w.exitWaitBox->hide();
+                    user.stop();
+                } else if (auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top())) {
+                    if (box->text().contains("its soft stop goes out when it is back"))
+                        box->button(QMessageBox::Close)->click();
+                } else if (rig.settle(0) && commands().size() == 2 && !samples.isActive()) {
+                    samples.start(0);
+                }
+            });
+            user.start(20);
+            w.OnExitBtnPressed();
+            QTEST_COMMANDS("sent");
+            QVERIFY(w.isShutDown());
+            QTRY_VERIFY_WITH_TIMEOUT(!user.isActive(), boundMs);
+            QVERIFY(!boxLeft);
+            return;
+        }
         w.exitWaitBox = nullptr; // the exec would hold the test
         if (fault == "title bar") {
             QVERIFY(!w.windowHandle()->close());
@@ -783,7 +860,8 @@ private slots:
             if (step == "refresh")
                 w.UpdateState();
             else if (step == "asked") // the question has come and gone
-                QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed && rig.settle(), 3 * boundMs);
+                QTRY_VERIFY_WITH_TIMEOUT((underWarning ? questionEnded : rig.prompter.dismissed) && rig.settle(),
+                                         3 * boundMs);
             else if (step.startsWith("lost:"))
                 rig.sample(step.mid(5).toInt(), 0, false);
             else if (step.startsWith("stale "))
@@ -793,6 +871,8 @@ private slots:
         }
         QTEST_COMMANDS("sent");
         QTEST(w.isShutDown(), "closed");
+        if (underWarning)
+            QVERIFY(warningRead);
         // A question comes on the next turn of the event loop.
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.texts.size(), message.isEmpty() ? 0 : 1, boundMs);
         if (!message.isEmpty())
@@ -834,9 +914,9 @@ private slots:
         // The question comes with the last round's answers.
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [&] {
-            if (!QApplication::activeModalWidget())
+            if (!OpenBoxes::top())
                 return;
-            for (QPushButton* button : QApplication::activeModalWidget()->findChildren<QPushButton*>()) {
+            for (QPushButton* button : OpenBoxes::top()->findChildren<QPushButton*>()) {
                 if (button->text() == QStringLiteral("Keep window open")) {
                     asked = true;
                     button->click();
@@ -933,8 +1013,8 @@ private slots:
                 QTest::keyClick(box, Qt::Key_PageDown);
             } else {
                 QTimer::singleShot(0, [&] {
-                    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DimensionalUnitsDlg*>(QApplication::activeModalWidget()), boundMs);
-                    QWidget* dialog = QApplication::activeModalWidget();
+                    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DimensionalUnitsDlg*>(OpenBoxes::top()), boundMs);
+                    QWidget* dialog = OpenBoxes::top();
                     if (then == "units")
                         dialog->findChild<QCheckBox*>("checkBox")->toggle();
                     if (then == "order") {

@@ -18,6 +18,7 @@
 #include "common/FileChooser.h"
 #include "common/IniSettings.h"
 #include "common/MessagePrompter.h"
+#include "common/OpenBoxes.h"
 #include "common/Paths.h"
 #include "device/FirmwareUpdateThread.h"
 #include "device/SharedFlags.h"
@@ -84,7 +85,7 @@ QStringList journalFunctions()
 void whenModal(std::function<void(QDialog*)> inspect)
 {
     QTimer::singleShot(0, [inspect] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<QDialog*>(OpenBoxes::top());
         if (dialog) {
             inspect(dialog);
             dialog->accept();
@@ -595,7 +596,7 @@ private slots:
         chooser.multiple = QStringList{path("1.cfg"), path("2.cfg")};
         bool closed = false;
         QTimer::singleShot(0, [&] {
-            QPointer<QWidget> compare = dynamic_cast<CompareSettingsDialog*>(QApplication::activeModalWidget());
+            QPointer<QWidget> compare = dynamic_cast<CompareSettingsDialog*>(OpenBoxes::top());
             // As the window system delivers keys: first to the dialog beneath, then to Compare.
             QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
             if (compare)

@@ -6,9 +6,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // Answers every message box with Ok and keeps its text; a box the program ends while it is
-// "open" (dismiss) answers NoButton.
+// "open" (dismiss of its topic) answers NoButton.
 class RecordingPrompter : public MessagePrompter
 {
 public:
@@ -21,16 +22,16 @@ public:
     {
         texts << text;
         dismissed = false;
-        open = true;
+        const Topic outer = std::exchange(open, takeTopic());
         if (whileOpen)
             whileOpen();
-        open = false;
+        open = outer;
         return dismissed ? QMessageBox::NoButton : QMessageBox::Ok;
     }
-    void dismiss() override { dismissed = dismissed || open; }
+    void dismiss(Topic topic) override { dismissed = dismissed || (topic && topic == open); }
 
 private:
-    bool open = false;
+    Topic open = nullptr;
 };
 
 #endif // RECORDINGPROMPTER_H

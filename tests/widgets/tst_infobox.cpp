@@ -64,7 +64,8 @@ void TestInfoBox::newBoxShowsOnlyTheWaitPicture()
     InfoBox box;
     QVERIFY(box.closeOnCancel);
     QCOMPARE(box.windowTitle(), QStringLiteral("Tolmo"));
-    QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+    // Not modal: the windows' STOP works over it.
+    QCOMPARE(box.windowModality(), Qt::NonModal);
     QVERIFY(!(box.windowFlags() & Qt::WindowCloseButtonHint));
     const QRect screen = QGuiApplication::screens().first()->geometry();
     QCOMPARE(box.pos(), QPoint(screen.width() / 2 - box.width() / 2, screen.height() / 2 - box.height()));

@@ -1,0 +1,172 @@
+#include "common/OpenBoxes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+const char* const boxMark = "tolmoOpenBox";
+
+bool isUserPress(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+OpenBoxes& OpenBoxes::self()
+{
+    static OpenBoxes boxes;
+    return boxes;
+}
+
+void OpenBoxes::letThrough(QObject* control)
+{
+    OpenBoxes& boxes = self();
+    if (!control || boxes.stopControls.contains(control))
+        return;
+    boxes.stopControls.append(control);
+    connect(control, &QObject::destroyed, &boxes, [&boxes] { boxes.stopControls.removeAll(nullptr); });
+}
+
+void OpenBoxes::follow(QDialog* box)
+{
+    if (!box || box->property(boxMark).toBool())
+        return;
+    box->setProperty(boxMark, true);
+    if (!box->isVisible())
+        box->setWindowModality(Qt::NonModal);
+    OpenBoxes& boxes = self();
+    box->installEventFilter(&boxes);
+    connect(box, &QObject::destroyed, &boxes, [&boxes] { boxes.gone(nullptr); });
+    if (box->isVisible())
+        boxes.shown(box);
+}
+
+int OpenBoxes::run(QDialog* box)
+{
+    follow(box);
+    const QPointer<QDialog> alive(box);
+    QEventLoop loop;
+    connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    connect(&self(), &OpenBoxes::hidden, &loop, [&loop, box](QWidget* hiddenBox) {
+        if (hiddenBox == box)
+            loop.quit();
+    });
+    // As QDialog::exec: a box that goes when closed is deleted once its answer is taken.
+    const bool deleteOnClose = box->testAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setResult(0);
+    box->show();
+    if (alive && box->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!alive)
+        return QDialog::Rejected;
+    const int result = box->result();
+    if (deleteOnClose)
+        delete box;
+    return result;
+}
+
+QWidget* OpenBoxes::top()
+{
+    const QList<QPointer<QWidget>>& up = self().onShow;
+    for (int i = up.size() - 1; i >= 0; --i) {
+        if (up[i])
+            return up[i];
+    }
+    return nullptr;
+}
+
+void OpenBoxes::shown(QWidget* box)
+{
+    onShow.removeAll(box);
+    onShow.append(box);
+    // Installed anew, the filter goes ahead of the windows' own (the multi-axis jog keys).
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void OpenBoxes::gone(QWidget* box)
+{
+    const bool wasUp = box && onShow.contains(box);
+    onShow.removeAll(box);
+    onShow.removeAll(nullptr);
+    if (onShow.isEmpty())
+        qApp->removeEventFilter(this);
+    if (wasUp)
+        emit hidden(box);
+}
+
+bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
+{
+    const QWidget* box = top();
+    if (!box)
+        return true;
+    const bool stopControl = std::any_of(stopControls.begin(), stopControls.end(), [watched](const QPointer<QObject>& c) {
+        auto* button = qobject_cast<QWidget*>(c.data());
+        return c == watched || (button && watched->isWidgetType() && button->isAncestorOf(static_cast<QWidget*>(watched)));
+    });
+    if (stopControl) {
+        if (event->type() != QEvent::KeyPress)
+            return true;
+        // A focused stop button takes the keys that press it; the arrows and Tab would leave it.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+    }
+    // Events for the window system's windows reach their widgets, where they are judged; a
+    // shortcut reaches only the box's own actions.
+    if (!watched->isWidgetType() && event->type() != QEvent::Shortcut)
+        return true;
+    for (const QObject* o = watched; o; o = o->parent()) {
+        if (o == box)
+            return true;
+    }
+    return false;
+}
+
+bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // The ...ToParent events too: a filter that comes before this one may take the others.
+    const bool showing = type == QEvent::Show || type == QEvent::ShowToParent;
+    if ((showing || type == QEvent::Hide || type == QEvent::HideToParent) && watched->isWidgetType()
+        && watched->property(boxMark).toBool()) {
+        auto* box = static_cast<QWidget*>(watched);
+        if (showing)
+            shown(box);
+        else
+            gone(box);
+        return false;
+    }
+    if (onShow.isEmpty())
+        return false;
+    // The window manager's close of a window under a box waits, as the box's owner does.
+    if (type == QEvent::Close) {
+        if (!event->spontaneous() || reaches(watched, event))
+            return false;
+        event->ignore();
+        return true;
+    }
+    return isUserPress(type) && !reaches(watched, event);
+}

@@ -1,0 +1,48 @@
+#ifndef OPENBOXES_H
+#define OPENBOXES_H
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QDialog;
+class QWidget;
+
+// Every box of the program (questions, warnings, results, waits, the settings dialog's file and
+// report dialogs) is shown without Qt's modality, which would drop a press on STOP in the window
+// under it before any code sees it. While a box is up, this one application event filter passes
+// the user's presses and keys only to the box on top and to the stop controls the control windows
+// name here; releases pass, so that whatever was held before the box (a jog) ends as usual.
+class OpenBoxes : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A stop control (a button or a shortcut) that works over every box; forgotten when destroyed.
+    static void letThrough(QObject* control);
+    // Shows the box and returns its result once it is done or hidden: an answer the caller waits
+    // for, with the program's own events (and STOP) going on meanwhile.
+    static int run(QDialog* box);
+    // The box gates input whenever it is on show, by show() or run(); called once per box.
+    static void follow(QDialog* box);
+    // The box on top, null when none is up.
+    static QWidget* top();
+
+signals:
+    void hidden(QWidget* box);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static OpenBoxes& self();
+    void shown(QWidget* box);
+    void gone(QWidget* box);
+    // Whether the user's event reaches watched while a box is up.
+    bool reaches(QObject* watched, QEvent* event) const;
+
+    QList<QPointer<QWidget>> onShow;
+    QList<QPointer<QObject>> stopControls;
+};
+
+#endif // OPENBOXES_H
