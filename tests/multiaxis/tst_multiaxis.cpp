@@ -588,7 +588,7 @@ void tst_multiaxis::unitsOnAndOffKeepWhatNobodyChanged()
     QCOMPARE(target->text(), inUnits.section('|', 0, 0));
     if (inUnits.contains('|')) {
         typeInto(target, inUnits.section('|', 1));
-        QVERIFY(target->commitText());
+        QCOMPARE(TypedText::take(target), QString());
     }
     w.receiveUnits(false, QStringLiteral("mm"), 3, 1, 2);
     QCOMPARE(target->text(), back);
@@ -867,9 +867,11 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
                                       "not applied" << 1;
     QTest::newRow("corrected Apply") << "SN 10002: Home position: the controller corrected values it does not accept "
                                         "(result -3); the page shows what it holds" << 2;
-    QTest::newRow("bad target") << "SN 10002, Move to: \"-\" is not a target; nothing was sent." << 2;
+    const QString noTarget = ": \"-\" is not steps and microsteps (7 or 7 128/256) from "
+                             "-2147483648 to 2147483647 steps; nothing was sent.";
+    QTest::newRow("bad target") << "SN 10002: Move to" + noTarget << 2;
     // The log names the axis whose box it was, whatever slot shows it.
-    QTest::newRow("bad target, slots swapped") << "SN 10002, Shift on: \"-\" is not a target; nothing was sent." << 2;
+    QTest::newRow("bad target, slots swapped") << "SN 10002: Shift on" + noTarget << 2;
     QTest::newRow("refused command") << "SN 10002: Function command_home() failed, result = -1" << 1;
     // An error goes once the axis works again: a good read after failed reads, a command taken.
     QTest::newRow("failed reads, then a good one") << "" << 0;
@@ -882,7 +884,7 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
                                    "its firmware." << 2;
     // Back, the axis' warning is over; another axis' stays.
     QTest::newRow("back") << "SN 10002 is back." << 3;
-    QTest::newRow("back, another axis' warning") << "SN 10001, Move to: \"-\" is not a target; nothing was sent." << 2;
+    QTest::newRow("back, another axis' warning") << "SN 10001: Move to" + noTarget << 2;
     // A refused STOP stays in red while the axis may move, whatever comes about it; seen
     // standing, it goes.
     QTest::newRow("STOP refused, the axis moving")
