@@ -1,7 +1,11 @@
 #include "widgets/DoubleSpinBox.h"
 
+#include <QLineEdit>
+
 DoubleSpinBox::DoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
+    // Its value on show from the start: a box never shown is no empty text refused.
+    lineEdit()->setText(textFromValue(value()));
     new TypedText(this, [this](const QString& text) { return read(text); },
                   [this] {
                       return TypedText::Form{TypedText::numberKind(decimals()), textFromValue(minimum()),
@@ -11,6 +15,9 @@ DoubleSpinBox::DoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 
 TypedText::Reading DoubleSpinBox::read(const QString& text) const
 {
+    // What the box shows of its value is that value.
+    if (text == prefix() + textFromValue(value()) + suffix())
+        return TypedText::Reading::Shown;
     const QString number = TypedText::body(text, prefix(), suffix());
     if (!TypedText::isNumber(number, decimals()))
         return TypedText::Reading::NoNumber;

@@ -14,6 +14,9 @@ class SpinBox : public QSpinBox
 public:
     explicit SpinBox(QWidget* parent = nullptr);
 
+    // Only multiples of grain are values (a field that counts in tens); 1 by default.
+    void setGrain(int grain);
+
     QValidator::State validate(QString& text, int& pos) const override;
     // Nothing is dropped from a text to make it a number.
     void fixup(QString& text) const override;
@@ -23,6 +26,9 @@ protected:
     int valueFromText(const QString& text) const override;
     QString textFromValue(int value) const override;
     StepEnabled stepEnabled() const override;
+
+private:
+    int grain = 1;
 };
 
 #endif // SPINBOX_H

@@ -420,6 +420,10 @@ double StepSpinBox::valueFromText(const QString& text) const
 
 TypedText::Reading StepSpinBox::read(const QString& text) const
 {
+    // What the box shows of its value is that value.
+    if (text == prefix() + textFromValue(value()) + suffix()) {
+        return TypedText::Reading::Shown;
+    }
     if (unitMode == 2) {
         const QString number = TypedText::body(text, prefix(), suffix());
         if (!TypedText::isNumber(number, unitDecimals)) {
@@ -501,22 +505,16 @@ void StepSpinBox::showUntakenText(const std::optional<QString>& text)
     }
 }
 
-bool StepSpinBox::showsRefusedText() const
-{
-    // Asked at every repaint: the box's own text is no refusal, whatever its parse would say.
-    return lineEdit()->displayText() != prefix() + textFromValue(value()) + suffix() && TypedText::showsRefused(this);
-}
-
 QAbstractSpinBox::StepEnabled StepSpinBox::stepEnabled() const
 {
     // A refused text is no place to step from: the arrows would make a target of whatever
     // the box held underneath.
-    return showsRefusedText() ? StepNone : QDoubleSpinBox::stepEnabled();
+    return TypedText::showsRefused(this) ? StepNone : QDoubleSpinBox::stepEnabled();
 }
 
 void StepSpinBox::stepBy(int steps)
 {
-    if (showsRefusedText()) {
+    if (TypedText::showsRefused(this)) {
         return;
     }
     if (unitMode == 2) {

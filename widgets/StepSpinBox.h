@@ -114,7 +114,6 @@ private:
     QString pairText(const Pair& pair) const;
     QString unitText(double value) const;
     double roundedToDecimals(long double value) const;
-    bool showsRefusedText() const;
     // The pair's text with the divisor of now, kept compiled: the box parses at every keystroke.
     void setPairPattern();
 

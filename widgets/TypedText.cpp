@@ -48,7 +48,7 @@ bool TypedText::isNumber(const QString& body, int decimals)
 
 QValidator::State TypedText::stateOf(Reading reading)
 {
-    return reading == Reading::Value ? QValidator::Acceptable : QValidator::Intermediate;
+    return reading == Reading::Value || reading == Reading::Shown ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 QString TypedText::numberKind(int decimals)
@@ -99,10 +99,12 @@ QString TypedText::why(const QString& text) const
 QString TypedText::take(QAbstractSpinBox* box)
 {
     QString text = box->text();
-    if (!completed(box, &text)) {
-        const TypedText* typed = of(box);
+    const TypedText* typed = of(box);
+    // Most boxes show their values: nothing to take, and none to write again.
+    if (typed && typed->read(text) == Reading::Shown)
+        return QString();
+    if (!completed(box, &text))
         return typed ? typed->why(text) : tr("\"%1\" is no number the box takes").arg(text);
-    }
     if (text != box->text())
         box->findChild<QLineEdit*>()->setText(text);
     box->interpretText();

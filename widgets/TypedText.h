@@ -23,7 +23,8 @@ class TypedText : public QObject
     Q_OBJECT
 
 public:
-    enum class Reading { Value, Beyond, NoNumber };
+    // Shown: the text the box writes for the value it holds.
+    enum class Reading { Value, Shown, Beyond, NoNumber };
     // What the box takes: "a whole number", its limits as it shows them, its prefix and suffix.
     struct Form
     {
@@ -44,7 +45,8 @@ public:
     static bool isNumber(const QString& body, int decimals);
     // "12345678901234567890" saturates far beyond every box's limits, never wraps.
     static qint64 saturated(const QString& number);
-    // What the box's validate answers: a value is Acceptable, anything else Intermediate.
+    // What the box's validate answers: a value (shown or typed) is Acceptable, anything else
+    // Intermediate.
     static QValidator::State stateOf(Reading reading);
     // "a number with up to 2 decimals", or "a whole number".
     static QString numberKind(int decimals);

@@ -137,6 +137,8 @@ private slots:
     void unitsOnAndOffKeepWhatNobodyChanged_data();
     void unitsOnAndOffKeepWhatNobodyChanged();
     void unitDialog();
+    void unitDialogTakesWhatIsTyped_data();
+    void unitDialogTakesWhatIsTyped();
     void reorderingMovesTargetsAndIsSaved();
     void shutDownEndsEveryThread_data();
     void shutDownEndsEveryThread();
@@ -709,6 +711,55 @@ void tst_multiaxis::unitDialog()
     QVERIFY(order.isEmpty());
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(order, QStringList({QStringLiteral("units 1 mm 1 5 9"), QStringLiteral("10001,10003,10002")}));
+}
+
+// A number typed into the units dialog, then Ok: taken as typed, or named in a box with what the
+// box takes while the dialog stays and changes nothing.
+void tst_multiaxis::unitDialogTakesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result"); // the units sent, or the box's text
+    QTest::newRow("steps, blanks around") << "stepSpin" << " 250 " << "units 1 mm 250 5 9";
+    QTest::newRow("units") << "unitSpin" << "12" << "units 1 mm 1 12 9";
+    QTest::newRow("a decimal comma") << "stepSpin" << "12,5"
+                                     << "Nothing was changed: \"12,5\" is not a whole number from 1 to 1000000.";
+    QTest::newRow("an exponent") << "unitSpin" << "1e9"
+                                 << "Nothing was changed: \"1e9\" is not a whole number from 1 to 1000000.";
+    QTest::newRow("beyond") << "unitSpin" << "99999999999"
+                            << "Nothing was changed: \"99999999999\" is beyond what the box can hold, 1 to 1000000.";
+    QTest::newRow("precision beyond") << "precSpin" << "10"
+                                      << "Nothing was changed: \"10\" is beyond what the box can hold, 0 to 9 decimals.";
+}
+
+void tst_multiaxis::unitDialogTakesWhatIsTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    LogAndBoxes logged;
+    DimensionalUnitsDlg dialog(nullptr, QStringLiteral("Units"), true, QStringLiteral("mm"), 1, 5, 9, {});
+    QStringList sent;
+    connect(&dialog, &DimensionalUnitsDlg::sendUnits, this, [&sent](bool on, QString unit, uint c1, uint c2, uint p) {
+        sent.append(QStringLiteral("units %1 %2 %3 %4 %5").arg(on).arg(unit).arg(c1).arg(c2).arg(p));
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* spin = dialog.findChild<QSpinBox*>(box);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QTest::keyClicks(spin, typed);
+    QTest::keyClick(spin, Qt::Key_Return); // Ok is the default button
+    if (result.startsWith("units")) {
+        QCOMPARE(sent, QStringList{result});
+        QCOMPARE(logged.prompter.texts, QStringList());
+        return;
+    }
+    QCOMPARE(sent, QStringList());
+    QCOMPARE(logged.prompter.texts, QStringList{result});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(spin->cleanText(), typed.trimmed());
 }
 
 void tst_multiaxis::reorderingMovesTargetsAndIsSaved()
