@@ -548,6 +548,7 @@ private slots:
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed + " steps"); // every character typed is on show
         const char* call = shift ? "command_movr" : "command_move";
         const int sent = trovsim_call_count(axis, call);
         QTest::mouseClick(shift ? window->form()->shiftBtn : window->form()->moveBtn, Qt::LeftButton);

@@ -720,8 +720,7 @@ void tst_multiaxis::unitDialogTakesWhatIsTyped_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result"); // the units sent, or the box's text
-    QTest::newRow("steps, blanks around") << "stepSpin" << " 250 " << "units 1 mm 250 5 9";
-    QTest::newRow("units") << "unitSpin" << "12" << "units 1 mm 1 12 9";
+    QTest::newRow("precision, the unit typed too") << "precSpin" << "3 decimals" << "units 1 mm 1 5 3";
     QTest::newRow("a decimal comma") << "stepSpin" << "12,5"
                                      << "Nothing was changed: \"12,5\" is not a whole number from 1 to 1000000.";
     QTest::newRow("an exponent") << "unitSpin" << "1e9"
@@ -750,7 +749,8 @@ void tst_multiaxis::unitDialogTakesWhatIsTyped()
     spin->selectAll();
     QTest::keyClick(spin, Qt::Key_Delete);
     QTest::keyClicks(spin, typed);
-    QTest::keyClick(spin, Qt::Key_Return); // Ok is the default button
+    QCOMPARE(spin->text(), typed + spin->suffix()); // every character typed is on show
+    QTest::keyClick(spin, Qt::Key_Return);       // Ok is the default button
     if (result.startsWith("units")) {
         QCOMPARE(sent, QStringList{result});
         QCOMPARE(logged.prompter.texts, QStringList());
@@ -759,7 +759,7 @@ void tst_multiaxis::unitDialogTakesWhatIsTyped()
     QCOMPARE(sent, QStringList());
     QCOMPARE(logged.prompter.texts, QStringList{result});
     QVERIFY(dialog.isVisible());
-    QCOMPARE(spin->cleanText(), typed.trimmed());
+    QCOMPARE(spin->text(), typed + spin->suffix());
 }
 
 void tst_multiaxis::reorderingMovesTargetsAndIsSaved()

@@ -637,7 +637,20 @@ private slots:
     // it, and shown again the same from what was stored (no field clamps, truncates or wraps
     // it); a text it refuses stores nothing, not even the part typed before it went wrong. A
     // number beyond the box or a text that is no number is refused.
-    void typedTextsAreStoredAsShownOrNotAtAll_data() { everyWidgetStandsForItsOwnField_data(); }
+    void typedTextsAreStoredAsShownOrNotAtAll_data()
+    {
+        QTest::addColumn<int>("position");
+        for (int position = 0; position < SettingsPageFactory::pageCount; ++position) {
+            const BuiltPage page(position);
+            bool typed = false;
+            for (QWidget* w : page.bound() ? page.binder().widgets() : std::vector<QWidget*>()) {
+                const auto* box = qobject_cast<QAbstractSpinBox*>(w);
+                typed = typed || (box && !box->isReadOnly());
+            }
+            if (typed)
+                QTest::addRow("%s", SettingsPageFactory::treeText(position)) << position;
+        }
+    }
 
     void typedTextsAreStoredAsShownOrNotAtAll()
     {

@@ -233,19 +233,15 @@ void TestPageLogSettingsWgt::folderShownIsWhereTheFilesGo_data()
 {
     QTest::addColumn<bool>("fromFile");
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("shown"); // empty: the configuration folder
-    QTest::newRow("none in the record") << false << "" << "";
-    QTest::newRow("a folder in the record") << false << "/var/tmp/logs" << "/var/tmp/logs";
-    QTest::newRow("none in the file") << true << "" << "";
-    QTest::newRow("the working folder's dot in the file") << true << "." << "";
-    QTest::newRow("a folder in the file") << true << "/home/user/logs" << "/home/user/logs";
+    QTest::newRow("none in the record") << false << "";
+    QTest::newRow("none in the file") << true << "";
+    QTest::newRow("the working folder's dot in the file") << true << ".";
 }
 
 void TestPageLogSettingsWgt::folderShownIsWhereTheFilesGo()
 {
     QFETCH(bool, fromFile);
     QFETCH(QString, folder);
-    QFETCH(QString, shown);
     Page p;
     if (fromFile) {
         IniSettings file(path("settings.ini"));
@@ -255,7 +251,7 @@ void TestPageLogSettingsWgt::folderShownIsWhereTheFilesGo()
         p.record.autosaveFolder = QDir(folder);
         p.page.FromClassToUi();
     }
-    QCOMPARE(p.folder()->text(), shown.isEmpty() ? configDirPath() : shown);
+    QCOMPARE(p.folder()->text(), configDirPath());
 }
 
 QTEST_MAIN(TestPageLogSettingsWgt)

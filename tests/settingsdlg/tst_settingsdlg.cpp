@@ -910,6 +910,7 @@ private slots:
         QTest::keyClick(spin, Qt::Key_Delete);
         QTest::keyClicks(spin, typed);
         const QString text = spin->text();
+        QCOMPARE(text, typed + spin->property("suffix").toString()); // every character typed is on show
         takeLogMessages(log);
         trovsim_journal_clear();
         if (press == "Save to flash")

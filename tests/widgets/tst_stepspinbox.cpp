@@ -470,7 +470,9 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
     QTest::keyClicks(&box, typed);
+    // Every character typed is on show, whatever the box makes of it.
     const QString shown = box.text();
+    QCOMPARE(shown, typed + QLatin1String(suffixes[mode]));
     const auto held = [&box, mode] {
         return mode == 2 ? QString::number(box.value(), 'f', 2) : QStringLiteral("%1 %2").arg(box.getStep()).arg(box.getUStep());
     };
@@ -480,7 +482,6 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
         QVERIFY(!box.untakenText());
         return;
     }
-    QCOMPARE(shown, typed + QLatin1String(suffixes[mode]));
     QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(box.untakenText().value_or("<none>"), shown);
     owner();
