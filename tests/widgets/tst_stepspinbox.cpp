@@ -439,6 +439,8 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused_data()
     QTest::newRow("a decimal comma in mm") << 2 << "12,5" << "7.50" << "\"12,5\" " + noMm;
     QTest::newRow("an exponent in mm") << 2 << "1e9" << "7.50" << "\"1e9\" " + noMm;
     QTest::newRow("a decimal too many") << 2 << "1.255" << "7.50" << "\"1.255\" " + noMm;
+    QTest::newRow("beyond in units with no name")
+        << 3 << "2147483.65" << "7.50" << "\"2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64";
 }
 
 void TestStepSpinBox::targetsTypedAreTakenOrRefused()
@@ -447,19 +449,21 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     QFETCH(QString, typed);
     QFETCH(QString, holds);
     QFETCH(QString, why);
-    const char* const suffixes[] = {" counts", " steps", " mm"};
+    // Mode 3: user units with no name, as the multi-axis window shows them.
+    const char* const suffixes[] = {" counts", " steps", " mm", " "};
+    const bool units = mode >= 2;
     QWidget window;
     StepSpinBox box(&window);
     QSpinBox other(&window);
     box.setMinimumStep(std::numeric_limits<int>::min(), 0);
     box.setMaximumStep(std::numeric_limits<int>::max(), 0);
     box.setKeepsUnfinishedText(true);
-    const auto owner = [&box, mode, &suffixes] { // what the windows do when settings or units change
-        box.setUnitMode(mode, QLatin1String(suffixes[mode]), 2, 0.001);
+    const auto owner = [&box, mode, units, &suffixes] { // what the windows do when settings or units change
+        box.setUnitMode(units ? 2 : mode, QLatin1String(suffixes[mode]), 2, 0.001);
         box.setStepFactor(256);
     };
     owner();
-    if (mode == 2)
+    if (units)
         box.setValue(7.5);
     else
         box.setValue(7, 3);
@@ -473,8 +477,8 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     // Every character typed is on show, whatever the box makes of it.
     const QString shown = box.text();
     QCOMPARE(shown, typed + QLatin1String(suffixes[mode]));
-    const auto held = [&box, mode] {
-        return mode == 2 ? QString::number(box.value(), 'f', 2) : QStringLiteral("%1 %2").arg(box.getStep()).arg(box.getUStep());
+    const auto held = [&box, mode, units] {
+        return units ? QString::number(box.value(), 'f', 2) : QStringLiteral("%1 %2").arg(box.getStep()).arg(box.getUStep());
     };
     QCOMPARE(TypedText::take(&box).isEmpty(), why.isEmpty());
     QCOMPARE(held(), holds);
@@ -485,7 +489,7 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(box.untakenText().value_or("<none>"), shown);
     owner();
-    if (mode == 2)
+    if (units)
         box.setValue(7.5);
     else
         box.setValue(7, 3);
@@ -504,7 +508,7 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     // Typed over, it goes.
     typeText(box, QStringLiteral("8"));
     QVERIFY(TypedText::take(&box).isEmpty());
-    QCOMPARE(held(), mode == 2 ? QStringLiteral("8.00") : QStringLiteral("8 0"));
+    QCOMPARE(held(), units ? QStringLiteral("8.00") : QStringLiteral("8 0"));
 }
 
 void TestStepSpinBox::longLongTextStates()
