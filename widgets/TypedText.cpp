@@ -3,6 +3,40 @@
 #include <QAbstractSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
+
+namespace {
+
+// The line edit's validator of a number box, around the spin box's own: a key that cuts into the
+// prefix or the unit is refused unless what is left is a value (the spin box would put the unit
+// back after what is left of it); anything else is kept as typed.
+class KeepsUnit : public QValidator
+{
+public:
+    KeepsUnit(QObject* parent, const QValidator* inner, std::function<TypedText::Form()> form)
+        : QValidator(parent), inner(inner), form(std::move(form))
+    {
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        QString fixed = input;
+        int at = pos;
+        const State state = inner->validate(fixed, at);
+        const TypedText::Form shape = form();
+        if (state == Intermediate && !(input.startsWith(shape.prefix) && input.endsWith(shape.suffix)))
+            return Invalid;
+        input = fixed;
+        pos = at;
+        return state;
+    }
+    void fixup(QString& input) const override { inner->fixup(input); }
+
+private:
+    const QValidator* const inner;
+    const std::function<TypedText::Form()> form;
+};
+
+} // namespace
 
 TypedText::TypedText(QAbstractSpinBox* box, std::function<Reading(const QString&)> read, std::function<Form()> form)
     : QObject(box),
@@ -13,6 +47,8 @@ TypedText::TypedText(QAbstractSpinBox* box, std::function<Reading(const QString&
       form(std::move(form))
 {
     box->installEventFilter(this);
+    if (const QValidator* own = edit->validator())
+        edit->setValidator(new KeepsUnit(this, own, this->form));
 }
 
 QString TypedText::body(const QString& text, const QString& prefix, const QString& suffix)
@@ -149,16 +185,14 @@ bool TypedText::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Form shape = form();
-        // The unit is the box's: a key that would cut into it is no edit of the number.
-        const bool intoUnit = !edit->hasSelectedText()
-                              && ((key->key() == Qt::Key_Delete && !shape.suffix.isEmpty()
-                                   && edit->cursorPosition() == edit->text().size() - shape.suffix.size()
-                                   && edit->text().endsWith(shape.suffix))
-                                  || (key->key() == Qt::Key_Backspace && !shape.prefix.isEmpty()
-                                      && edit->cursorPosition() == shape.prefix.size()
-                                      && edit->text().startsWith(shape.prefix)));
-        if (intoUnit)
-            return true;
+        const QString text = edit->text();
+        const int at = edit->cursorPosition();
+        const int unitFrom = text.endsWith(shape.suffix) ? text.size() - shape.suffix.size() : text.size();
+        const int prefixTo = text.startsWith(shape.prefix) ? shape.prefix.size() : 0;
+        // Typed after the unit (End puts the cursor there), a character goes to the number.
+        if (!edit->hasSelectedText() && !key->text().isEmpty() && key->text().at(0).isPrint()
+            && (at > unitFrom || at < prefixTo))
+            edit->setCursorPosition(at > unitFrom ? unitFrom : prefixTo);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         takes = true;

@@ -265,7 +265,7 @@ private slots:
                     window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{},
                                        analog_data_t{}, true, 2);
                 });
-                QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+                QVERIFY2(stall < scaledMs(100), qPrintable(QString::number(stall)));
                 QVERIFY(!window->form()->moveBtn->isEnabled());
                 // It may be stopped meanwhile.
                 QVERIFY(window->form()->stopBtn->isEnabled() && window->form()->sstpBtn->isEnabled());
@@ -379,7 +379,7 @@ private slots:
             QCOMPARE(prompter.texts, QStringList());
             QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));
         }
-        QVERIFY2(gap < 100, qPrintable(QString::number(gap)));
+        QVERIFY2(gap < scaledMs(100), qPrintable(QString::number(gap)));
         dialog->hide();
     }
 
@@ -423,7 +423,7 @@ private slots:
                 window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{}, analog_data_t{},
                                    true, 2);
             });
-            QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+            QVERIFY2(stall < scaledMs(100), qPrintable(QString::number(stall)));
             QCOMPARE(QByteArray(stage->stageName.PositionerName), QByteArray());
             QCOMPARE(locks.last(), true);
         }

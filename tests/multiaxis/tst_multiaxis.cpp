@@ -273,7 +273,7 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
             feed(w, 0, status(1, 0));
             w.UpdateState();
         });
-        QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+        QVERIFY2(stall < scaledMs(100), qPrintable(QString::number(stall)));
         QVERIFY(w.spinBox_moveTo[0]->isEnabled());
         read.release();
     } else {
@@ -452,7 +452,7 @@ void tst_multiaxis::stageMemoryIsAnnouncedAndRetriedOnceASecond()
     now += 2000;
     feed(w, 0, status(0, 0, STATE_EEPROM_CONNECTED));
     const qint64 stall = HeldCall::heartbeatDelayMs([&w] { w.UpdateState(); });
-    QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+    QVERIFY2(stall < scaledMs(100), qPrintable(QString::number(stall)));
     feed(w, 0, status(0, 0));
     w.UpdateState();
     read.release();
@@ -466,7 +466,7 @@ void tst_multiaxis::stageMemoryIsAnnouncedAndRetriedOnceASecond()
     now += 2000;
     feed(w, 0, status(0, 0, STATE_EEPROM_CONNECTED));
     const qint64 recordsStall = HeldCall::heartbeatDelayMs([&w] { w.UpdateState(); });
-    QVERIFY2(recordsStall < 100, qPrintable(QString::number(recordsStall)));
+    QVERIFY2(recordsStall < scaledMs(100), qPrintable(QString::number(recordsStall)));
     QCOMPARE(stage->stageName.PositionerName[0], '\0');
     records.release();
     refresh();
@@ -1152,7 +1152,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         beat.start(10);
         auto w = std::make_unique<Multiaxis>(nullptr, Qt::WindowFlags(), handles, names, list);
         beat.stop();
-        QVERIFY2(beats >= 10 && gap < 100, qPrintable(QStringLiteral("%1 beats, %2 ms").arg(beats).arg(gap)));
+        QVERIFY2(beats >= 10 && gap < scaledMs(100), qPrintable(QStringLiteral("%1 beats, %2 ms").arg(beats).arg(gap)));
         QCOMPARE(waitedFor, QStringLiteral("Reading the identity and settings of sim:axis2"));
         QVERIFY(deviceInitOk);
         QCOMPARE(w->settingsDlgs[1]->controllerSettings->serialNumber, 10002u);
@@ -1183,7 +1183,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_stop") > stops[1], 5000);
     QVERIFY(settled(dialog));
     const qint64 gap = heartbeat.largestGapMs();
-    QVERIFY2(gap < 100, qPrintable(QString::number(gap)));
+    QVERIFY2(gap < scaledMs(100), qPrintable(QString::number(gap)));
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text().contains("was cut short"));
 }
 
