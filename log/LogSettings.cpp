@@ -1,5 +1,7 @@
 #include "log/LogSettings.h"
 
+#include "common/Paths.h"
+
 LogSettings::LogSettings()
     : programLevel(3), scriptLevel(3), libraryLevel(3), autosave(false), autosaveFolder(QString())
 {
@@ -13,4 +15,9 @@ LogSettings::LogSettings(int programLevel, int scriptLevel, int libraryLevel, bo
       autosave(autosave),
       autosaveFolder(autosaveFolder)
 {
+}
+
+QString LogSettings::fileFolder(const QString& folderText)
+{
+    return folderText.isEmpty() || folderText == QLatin1String(".") ? configDirPath() : folderText;
 }

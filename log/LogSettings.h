@@ -13,6 +13,10 @@ public:
     LogSettings(int programLevel, int scriptLevel, int libraryLevel, bool autosave,
                 const QDir& autosaveFolder);
 
+    // The folder the daily files go to for a folder's text: the configuration folder for none
+    // (an empty text, or "." as the empty folder's path reads).
+    static QString fileFolder(const QString& folderText);
+
     int programLevel;
     int scriptLevel;
     int libraryLevel;

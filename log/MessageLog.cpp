@@ -77,12 +77,6 @@ QString droppedText(quint64 count)
 
 // The folder a settings text stands for. The empty text (the settings' default) means the
 // configuration folder, where the first file of the run went, never the working directory.
-QDir folderFor(const QString& text)
-{
-    if (text.isEmpty() || text == QLatin1String("."))
-        return QDir(configDirPath());
-    return QDir(text);
-}
 
 } // namespace
 
@@ -305,7 +299,7 @@ void MessageLog::followSettings(const QDateTime& datetime, const LogSettings& se
     if (known && lastFolderIsOpen && sameDay && file)
         return;  // the common case, without touching the file system
 
-    const QDir target = folderFor(text);
+    const QDir target(LogSettings::fileFolder(text));
     const bool sameFolder = known ? lastFolderIsOpen : target == openFolder;
     lastFolderText = text;
     lastFolderIsOpen = sameFolder;

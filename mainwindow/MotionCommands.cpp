@@ -114,9 +114,11 @@ void MotionCommands::jogLetGo()
 
 bool MotionCommands::takeTarget(StepSpinBox& box, const QString& command)
 {
-    if (box.commitText())
+    const QString why = TypedText::take(&box);
+    if (why.isEmpty())
         return true;
-    window.Log(tr("%1: %2; nothing was sent.").arg(command, box.whyNoTarget()), programSource, 2);
+    // The form of the courier's lines, which name the axis as well.
+    window.Log(tr("%1: %2: %3; nothing was sent.").arg(window.axisName(), command, why), programSource, 2);
     box.setFocus();
     return false;
 }

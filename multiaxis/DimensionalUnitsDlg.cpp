@@ -2,8 +2,10 @@
 
 #include <QPushButton>
 
+#include "common/MessagePrompter.h"
 #include "common/WindowPlacement.h"
 #include "ui_dimensionalunitsdlg.h"
+#include "widgets/TypedText.h"
 
 DimensionalUnitsDlg::DimensionalUnitsDlg(QWidget* parent, const QString& title, bool enabled,
                                          const QString& unitName, uint steps, uint units, uint precision,
@@ -38,6 +40,18 @@ DimensionalUnitsDlg::~DimensionalUnitsDlg()
 
 void DimensionalUnitsDlg::onOKPressed()
 {
+    // A text no box takes is named, and nothing changes until it is mended.
+    const QList<QPair<QAbstractSpinBox*, QString>> refused = TypedText::refusedBelow(this);
+    if (!refused.isEmpty()) {
+        QStringList lines;
+        for (const auto& box : refused)
+            lines << box.second;
+        MessagePrompter::current()->prompt(this, QMessageBox::Warning, windowTitle(),
+                                           tr("Nothing was changed: %1.").arg(lines.join(QStringLiteral("; "))),
+                                           QMessageBox::Ok, QMessageBox::Ok);
+        refused.first().first->setFocus();
+        return;
+    }
     emit sendUnits(ui->checkBox->isChecked(), ui->unitname->text(), uint(ui->stepSpin->value()),
                    uint(ui->unitSpin->value()), uint(ui->precSpin->value()));
     QStringList serials;

@@ -42,15 +42,15 @@ QString MultiaxisAxes::axisNamed(int axis) const
     return QCoreApplication::translate("Multiaxis", "SN %1").arg(axis >= 0 && axis < maxAxes ? serials[axis] : 0);
 }
 
-QString MultiaxisAxes::skipText(const QString& who, AxisUse use)
+QString MultiaxisAxes::skipText(const QString& axis, const QString& what, AxisUse use)
 {
     return use == AxisUse::Lost
-               ? QCoreApplication::translate("Multiaxis", "%1 skipped: the controller is lost; until it is back it "
+               ? QCoreApplication::translate("Multiaxis", "%1: %2 skipped: the controller is lost; until it is back it "
                                                           "takes no command, and a stop waits for its return.")
-                     .arg(who)
-               : QCoreApplication::translate("Multiaxis", "%1 skipped: the controller is in its bootloader; nothing is "
-                                                          "sent to it until it runs its firmware.")
-                     .arg(who);
+                     .arg(axis, what)
+               : QCoreApplication::translate("Multiaxis", "%1: %2 skipped: the controller is in its bootloader; nothing "
+                                                          "is sent to it until it runs its firmware.")
+                     .arg(axis, what);
 }
 
 void MultiaxisAxes::sampled(int axis, AxisUse use)
@@ -71,6 +71,6 @@ bool MultiaxisAxes::scriptAxisMayCall(int axis, bool motion)
         return true;
     }
     if (!scriptSkipLogged[axis].exchange(true))
-        MessageLog::insertProgramLine(skipText(QCoreApplication::translate("Multiaxis", "Script call to %1").arg(axisNamed(axis)), use), 2);
+        MessageLog::insertProgramLine(skipText(axisNamed(axis), QCoreApplication::translate("Multiaxis", "Script call"), use), 2);
     return false;
 }

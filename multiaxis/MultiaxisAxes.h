@@ -36,8 +36,8 @@ public:
     // How the multi-axis log names axis `axis` ("SN 10002"): by its serial, which a log read
     // later still ties to the controller, whatever slot showed it then. From any thread.
     QString axisNamed(int axis) const;
-    // The log line of a command skipped for `who` ("SN 10002", "Script call to SN 10002").
-    static QString skipText(const QString& who, AxisUse use);
+    // The log line of a command (what: "Move to", "Script call") skipped for an axis ("SN 10002").
+    static QString skipText(const QString& axis, const QString& what, AxisUse use);
     // The latest sample of the axis, for the script thread.
     void sampled(int axis, AxisUse use);
 

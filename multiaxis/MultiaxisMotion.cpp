@@ -43,19 +43,19 @@ void MultiaxisMotion::command(int axis, AxisCourier::Kind kind, const QString& w
 void MultiaxisMotion::commandAll(AxisCourier::Kind kind, const QString& what, result_t (DeviceInterface::*call)(device_t))
 {
     for (int a = 0; a < window.axisCount(); ++a) {
-        if (reachable(a))
+        if (reachable(a, what))
             command(a, kind, what, call);
     }
 }
 
-bool MultiaxisMotion::reachable(int a)
+bool MultiaxisMotion::reachable(int a, const QString& what)
 {
     const AxisUse use = MultiaxisAxes::commandUse(window.samples[a].use(), window.deviceHandle[a].load());
     if (use == AxisUse::Working)
         return true;
     if (!skipLogged[a]) {
         skipLogged[a] = true;
-        window.logLine(MultiaxisAxes::skipText(window.axes->axisNamed(a), use));
+        window.logLine(MultiaxisAxes::skipText(window.axes->axisNamed(a), what, use));
     }
     return false;
 }
@@ -104,13 +104,14 @@ bool MultiaxisMotion::slotTarget(int slot, double value, bool plotClick, UserUni
 void MultiaxisMotion::moveAll(bool shift)
 {
     const int n = window.axisCount();
+    const QString what = shift ? Multiaxis::tr("Shift on") : Multiaxis::tr("Move to");
     // Every box is read before the first command goes out; one that holds no target stops all.
     for (int s = 0; s < n; ++s) {
         StepSpinBox* box = shift ? window.spinBox_shiftOn[s] : window.spinBox_moveTo[s];
-        if (!box->commitText()) {
-            window.logLine(Multiaxis::tr("%2, %1: %3; nothing was sent.")
-                               .arg(shift ? Multiaxis::tr("Shift on") : Multiaxis::tr("Move to"),
-                                    window.axes->axisNamed(window.axisOrder[s]), box->whyNoTarget()));
+        const QString why = TypedText::take(box);
+        if (!why.isEmpty()) {
+            window.logLine(Multiaxis::tr("%1: %2: %3; nothing was sent.")
+                               .arg(window.axes->axisNamed(window.axisOrder[s]), what, why));
             box->setFocus();
             return;
         }
@@ -122,8 +123,17 @@ void MultiaxisMotion::moveAll(bool shift)
     long double wanted[Multiaxis::maxAxes] = {0, 0, 0};
     for (int s = 0; s < n; ++s) {
         const StepSpinBox* box = shift ? window.spinBox_shiftOn[s] : window.spinBox_moveTo[s];
-        if (window.units.recalcEnabled) {
-            const long double carried = carries ? window.axes->shiftCarry[window.axisOrder[s]].load() : 0.0;
+        const int a = window.axisOrder[s];
+        const long double carried = carries ? window.axes->shiftCarry[a].load() : 0.0;
+        // A target in units that nobody touched goes as it was given, to the microstep.
+        const std::optional<StepSpinBox::UnitsOrigin> origin = box->unitsOrigin();
+        if (origin) {
+            const int d = window.targetDivisor(a);
+            wanted[s] = (long double)(UserUnits::fullSteps(origin->step, origin->uStep, d)) + carried;
+            targets[s] = carried == 0 ? UserUnits::StepPair{origin->step, origin->uStep}
+                                      : UserUnits::nearestStepPair(wanted[s], d);
+            valid[s] = true;
+        } else if (window.units.recalcEnabled) {
             valid[s] = slotTarget(s, box->value(), false, &targets[s], carried, &wanted[s]);
         } else {
             targets[s] = {box->getStep(), box->getUStep()};
@@ -132,7 +142,7 @@ void MultiaxisMotion::moveAll(bool shift)
     }
     for (int s = 0; s < n; ++s) {
         const int a = window.axisOrder[s];
-        if (!valid[s] || !reachable(a))
+        if (!valid[s] || !reachable(a, what))
             continue;
         if (!carries)
             commanded(a);
@@ -170,7 +180,7 @@ void MultiaxisMotion::pickXY(const QPointF& point)
     for (int s = 0; s < 2 && s < window.axisCount(); ++s) {
         UserUnits::StepPair target;
         const int a = window.axisOrder[s];
-        if (!slotTarget(s, coordinates[s], true, &target) || !reachable(a))
+        if (!slotTarget(s, coordinates[s], true, &target) || !reachable(a, Multiaxis::tr("Move to")))
             continue;
         moveTo(a, target);
     }
@@ -179,7 +189,8 @@ void MultiaxisMotion::pickXY(const QPointF& point)
 void MultiaxisMotion::pickZ(const QPointF& point)
 {
     UserUnits::StepPair target;
-    if (window.axisCount() < 3 || !slotTarget(2, point.y(), true, &target) || !reachable(window.axisOrder[2]))
+    if (window.axisCount() < 3 || !slotTarget(2, point.y(), true, &target)
+        || !reachable(window.axisOrder[2], Multiaxis::tr("Move to")))
         return;
     moveTo(window.axisOrder[2], target);
 }
@@ -200,14 +211,15 @@ void MultiaxisMotion::sendJog(const JogTracker::Action& action)
     const int a = window.axisOrder[action.slot];
     // A release follows the rule of the stops: one for a lost controller waits for its return.
     const bool release = action.command == JogTracker::Command::SoftStop;
-    if (action.command == JogTracker::Command::None || (release ? !window.hasSomethingToStop(a) : !reachable(a)))
+    const QString what = action.command == JogTracker::Command::Left ? Multiaxis::tr("Jog left") : Multiaxis::tr("Jog right");
+    if (action.command == JogTracker::Command::None || (release ? !window.hasSomethingToStop(a) : !reachable(a, what)))
         return;
     switch (action.command) {
     case JogTracker::Command::Left:
-        command(a, AxisCourier::Kind::Motion, Multiaxis::tr("Jog left"), &DeviceInterface::command_left);
+        command(a, AxisCourier::Kind::Motion, what, &DeviceInterface::command_left);
         break;
     case JogTracker::Command::Right:
-        command(a, AxisCourier::Kind::Motion, Multiaxis::tr("Jog right"), &DeviceInterface::command_right);
+        command(a, AxisCourier::Kind::Motion, what, &DeviceInterface::command_right);
         break;
     case JogTracker::Command::SoftStop:
         // A stop that goes after the jog's start: it waits as long as it takes, a loss included.

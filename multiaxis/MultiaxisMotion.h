@@ -30,8 +30,8 @@ public:
     // The same command to every axis that can take it, in axis order.
     void commandAll(AxisCourier::Kind kind, const QString& what, result_t (DeviceInterface::*call)(device_t));
     // Whether commands may go to axis `axis`: not while it is lost or in its bootloader. The
-    // first command skipped in such a spell is logged, with the reason.
-    bool reachable(int axis);
+    // first command skipped in such a spell (what) is logged, with the reason.
+    bool reachable(int axis, const QString& what);
     // A sample found the axis working: its next spell away is logged again.
     void axisWorking(int axis) { skipLogged[axis] = false; }
     // Stop and Soft stop go to every open axis (not one in its bootloader), each through its

@@ -70,7 +70,7 @@ QString UserUnits::unitPositionText(int step, int uStep, int divisor) const
     const long double value = roundedToPrecision(position * qMax(coeff2, 1u) / qMax(coeff1, 1u));
     // Fixed decimals: no exponent for large values and no digits lost to six significant ones.
     const QString text = QString::number(static_cast<double>(value), 'f', int(decimals));
-    return text + QLatin1Char(' ') + units;
+    return units.isEmpty() ? text : text + QLatin1Char(' ') + units;
 }
 
 long double UserUnits::roundedToPrecision(long double value) const

@@ -1,7 +1,9 @@
 #include "pages/FieldBinder.h"
 
 #include "common/FieldText.h"
+#include "widgets/SpinBox.h"
 #include "widgets/StepSpinBox.h"
+#include "widgets/TypedText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -398,6 +400,9 @@ void FieldBinder::plain(QDoubleSpinBox* box, const float* field)
 
 void FieldBinder::tenfold(QSpinBox* box, const uint32_t* field)
 {
+    // A value the field cannot hold in its tens is no value of the box.
+    if (auto* own = qobject_cast<SpinBox*>(box))
+        own->setGrain(10);
     auto* binding = new SpinBinding<uint32_t>(box, 10);
     binding->pieces = {word(field, ~0u)};
     add(binding);
@@ -578,6 +583,11 @@ void FieldBinder::fromUi(void* target) const
         }
     }
     for (const auto& binding : bindings) {
+        // A text no box takes is not written, nor the number the box took while it was typed:
+        // whatever reads the page refuses it by name.
+        const auto* box = qobject_cast<const QAbstractSpinBox*>(binding->widget());
+        if (box && TypedText::showsRefused(box))
+            continue;
         if (binding->hasLoaded && binding->state() == binding->shown) {
             if (binding->writesLoaded()) {
                 writeLoaded(*binding, record);

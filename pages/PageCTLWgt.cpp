@@ -47,7 +47,7 @@ PageCTLWgt::PageCTLWgt(QWidget* parent, MotorSettings* settings, UpdateThread* t
         binder.stepPair(&box, &control.MaxSpeed[i], &control.uMaxSpeed[i], FieldBinder::SpeedUnit, true);
     }
     for (int i = 0; i < timeoutCount; ++i) {
-        QSpinBox& box = timeoutBoxes[i];
+        SpinBox& box = timeoutBoxes[i];
         box.setObjectName(QStringLiteral("timeoutBox%1").arg(i));
         box.setRange(0, 65535);
         box.setSuffix(tr(" ms"));

@@ -1,7 +1,7 @@
 #ifndef PAGECTLWGT_H
 #define PAGECTLWGT_H
 
-#include <QSpinBox>
+#include "widgets/SpinBox.h"
 
 #include "widgets/StepSpinBox.h"
 #include "pages/ControllerPageWgt.h"
@@ -37,7 +37,7 @@ private:
     Ui::PageCTLWgtClass* form;
     UpdateThread* thread;
     StepSpinBox speedBoxes[speedCount];
-    QSpinBox timeoutBoxes[timeoutCount];
+    SpinBox timeoutBoxes[timeoutCount];
 };
 
 #endif // PAGECTLWGT_H

@@ -73,7 +73,8 @@ void PageLogSettingsWgt::showRecord(const LogSettings& record)
 void PageLogSettingsWgt::FromClassToUi()
 {
     showRecord(*settings);
-    form->AutosavePath->setText(settings->autosaveFolder.path());
+    // The folder the files go to, also for none chosen.
+    form->AutosavePath->setText(LogSettings::fileFolder(settings->autosaveFolder.path()));
 }
 
 void PageLogSettingsWgt::FromUiToClass()
@@ -82,7 +83,15 @@ void PageLogSettingsWgt::FromUiToClass()
     takeLevel(form->comboBoxSLL, &settings->scriptLevel);
     takeLevel(form->comboBoxLLL, &settings->libraryLevel);
     settings->autosave = form->AutosaveChk->isChecked();
-    settings->autosaveFolder = QDir(form->AutosavePath->text());
+    settings->autosaveFolder = QDir(folderText());
+}
+
+QString PageLogSettingsWgt::folderText() const
+{
+    // The configuration folder shown for none chosen stays none chosen.
+    const QString shown = form->AutosavePath->text();
+    const QString held = settings->autosaveFolder.path();
+    return shown == LogSettings::fileFolder(held) && held != shown ? QString() : shown;
 }
 
 void PageLogSettingsWgt::SaveToFile(QSettings* settings)
@@ -92,7 +101,7 @@ void PageLogSettingsWgt::SaveToFile(QSettings* settings)
     settings->setValue(scriptKey, form->comboBoxSLL->currentIndex());
     settings->setValue(libraryKey, form->comboBoxLLL->currentIndex());
     settings->setValue(autosaveKey, form->AutosaveChk->isChecked());
-    settings->setValue(pathKey, form->AutosavePath->text());
+    settings->setValue(pathKey, folderText());
     settings->endGroup();
 }
 
@@ -143,7 +152,7 @@ QString PageLogSettingsWgt::RestoreFromFile(QSettings* file)
     if (!file->contains(pathKey)) {
         report += pageKeyNotFound(pathKey);
     } else {
-        form->AutosavePath->setText(valueText(file, pathKey));
+        form->AutosavePath->setText(LogSettings::fileFolder(valueText(file, pathKey)));
     }
 
     file->endGroup();

@@ -31,6 +31,8 @@ public:
 
 private:
     void showRecord(const LogSettings& record);
+    // The folder to keep: the one typed, or none when the page shows where none puts the files.
+    QString folderText() const;
 
     Ui::PageLogSettingsWgtClass* form;
     LogSettings* settings;

@@ -37,7 +37,8 @@ void SettingsCommands::restoreFromFlash()
 
 void SettingsCommands::saveToFlash()
 {
-    if (!dialog.takesSettings())
+    if (!dialog.takesSettings()
+        || dialog.tellRefusedTexts(tr("Nothing was saved to flash. The boxes keep what was typed.")))
         return;
     // Flash holds what the pages show, or nothing: a refused edit stops the save.
     dialog.transfers.apply(

@@ -28,6 +28,7 @@
 #include "log/LogSettings.h"
 #include "log/MessageLog.h"
 #include "widgets/ProgramResources.h"
+#include "widgets/TypedText.h"
 #include "pages/ControllerPageWgt.h"
 #include "pages/PageAboutDeviceWgt.h"
 #include "pages/PageMotorTypeWgt.h"
@@ -547,6 +548,49 @@ void SettingsDlg::programPagesToRecords()
     }
 }
 
+QStringList SettingsDlg::refusedTexts(QAbstractSpinBox** first)
+{
+    // What Apply reads: not the motor pages of the other types.
+    const QList<ControllerPageWgt*> unread = otherMotorPages(getCurrentMotorType());
+    QStringList lines;
+    const auto note = [&](const QPair<QAbstractSpinBox*, QString>& refused, const QString& where) {
+        if (first && !*first)
+            *first = refused.first;
+        lines << where + refused.second;
+    };
+    for (int position = 0; position < pages.size(); ++position) {
+        QWidget* holder = pages.at(position);
+        if (!unread.contains(qobject_cast<ControllerPageWgt*>(holder))) {
+            for (const auto& refused : TypedText::refusedBelow(holder))
+                note(refused, pageTitle(SettingsPage(position)) + QStringLiteral(": "));
+        }
+    }
+    // The dialog's own boxes, below the pages.
+    for (const auto& refused : TypedText::refusedBelow(this)) {
+        if (!ui->scrollAreaWidgetContents->isAncestorOf(refused.first))
+            note(refused, QString());
+    }
+    return lines;
+}
+
+bool SettingsDlg::tellRefusedTexts(const QString& afterwards)
+{
+    QAbstractSpinBox* first = nullptr;
+    const QStringList lines = refusedTexts(&first);
+    if (lines.isEmpty())
+        return false;
+    for (int position = 0; position < pages.size(); ++position) {
+        if (pages.at(position)->isAncestorOf(first))
+            makeCurrent(SettingsPage(position));
+    }
+    {
+        const OperationScope operation(this);
+        ApplyReport::tellNothingApplied(this, logPrefix(), lines.join(QStringLiteral("; ")), afterwards);
+    }
+    first->setFocus();
+    return true;
+}
+
 QString SettingsDlg::logPrefix() const
 {
     // The multi-axis window's log holds the lines of every axis.
@@ -697,6 +741,8 @@ void SettingsDlg::OnBtnBoxClicked(QAbstractButton* button)
     switch (ui->buttonBox->buttonRole(button)) {
     case QDialogButtonBox::AcceptRole:
     case QDialogButtonBox::ApplyRole:
+        if (tellRefusedTexts(tr("The boxes keep what was typed; Ok or Apply takes it once it is a value they hold.")))
+            break;
         AllPagesFromUiToClassToDevice();
         saveSearchOptions();
         appliedConfigFile = loadedConfigFile;
@@ -847,6 +893,9 @@ void SettingsDlg::saveWindowParams()
 
 void SettingsDlg::accept()
 {
+    // A text no box takes keeps the dialog open, in front of the operator.
+    if (!refusedTexts().isEmpty())
+        return;
     // Ok closes once its Apply is in and wrote every edit.
     if (runner->busy()) {
         acceptAfterApply = true;

@@ -26,6 +26,7 @@ class LogSettings;
 class MotorSettings;
 class ProgramPageWgt;
 class QAbstractButton;
+class QAbstractSpinBox;
 class QSettings;
 class QTreeWidgetItem;
 class ReconnectRead;
@@ -215,6 +216,12 @@ private:
     void writeName(const controller_name_t& name);
     // "SN 10001: " in the multi-axis window, whose log holds the lines of every axis.
     QString logPrefix() const;
+    // The texts on show that no box takes ("Borders: \"12,5\" is not ..."), every other text taken;
+    // first: the box of the first.
+    QStringList refusedTexts(QAbstractSpinBox** first = nullptr);
+    // Says that nothing was applied for such texts, ended by afterwards, and shows the first;
+    // false when there are none.
+    bool tellRefusedTexts(const QString& afterwards);
 
     Ui::SettingsDlg* ui;
     UnitTextSet dialogUnits;

@@ -18,13 +18,19 @@ LongLongSpinBox::LongLongSpinBox(QWidget* parent)
             currentValue = number;
         }
     });
-    // A half-typed text ("-", "") left behind shows the value that counts again.
+    // A number taken is shown as the box writes it (" 42" as "42"); a text that is no number
+    // stays on show (TypedText).
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
         const QString text = QString::number(currentValue);
-        if (lineEdit()->text() != text) {
+        if (lineEdit()->text() != text && read(lineEdit()->text()) == TypedText::Reading::Value) {
             lineEdit()->setText(text);
         }
     });
+    new TypedText(this, [this](const QString& text) { return read(text); },
+                  [this] {
+                      return TypedText::Form{TypedText::numberKind(0), QString::number(minimumValue),
+                                             QString::number(maximumValue), QString(), QString()};
+                  });
 }
 
 void LongLongSpinBox::setValue(qint64 value)
@@ -40,23 +46,30 @@ qint64 LongLongSpinBox::value() const
 
 bool LongLongSpinBox::parse(const QString& text, qint64* number) const
 {
+    const QString body = TypedText::body(text, QString(), QString());
     bool ok = false;
-    const qint64 parsed = text.toLongLong(&ok, 10);
-    if (!ok || parsed < minimumValue || parsed > maximumValue) {
+    const qint64 parsed = body.toLongLong(&ok, 10);
+    if (!TypedText::isNumber(body, 0) || !ok || parsed < minimumValue || parsed > maximumValue) {
         return false;
     }
     *number = parsed;
     return true;
 }
 
+TypedText::Reading LongLongSpinBox::read(const QString& text) const
+{
+    qint64 number = 0;
+    if (parse(text, &number))
+        return TypedText::Reading::Value;
+    // Digits that no 64 bits hold are beyond too.
+    return TypedText::isNumber(TypedText::body(text, QString(), QString()), 0) ? TypedText::Reading::Beyond
+                                                                              : TypedText::Reading::NoNumber;
+}
+
 QValidator::State LongLongSpinBox::validate(QString& text, int& pos) const
 {
     Q_UNUSED(pos);
-    if (text.isEmpty() || text == QLatin1String("-")) {
-        return QValidator::Intermediate;
-    }
-    qint64 number = 0;
-    return parse(text, &number) ? QValidator::Acceptable : QValidator::Invalid;
+    return TypedText::stateOf(read(text));
 }
 
 void LongLongSpinBox::stepBy(int steps)
@@ -78,7 +91,8 @@ void LongLongSpinBox::stepBy(int steps)
 
 QAbstractSpinBox::StepEnabled LongLongSpinBox::stepEnabled() const
 {
-    if (isReadOnly()) {
+    // A refused text is no place to step from.
+    if (isReadOnly() || TypedText::showsRefused(this)) {
         return StepNone;
     }
     if (wrapping()) {

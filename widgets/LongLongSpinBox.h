@@ -3,6 +3,8 @@
 
 #include <QAbstractSpinBox>
 
+#include "widgets/TypedText.h"
+
 // A spin box for a signed 64-bit integer.
 class LongLongSpinBox : public QAbstractSpinBox
 {
@@ -14,7 +16,9 @@ public:
     void setValue(qint64 value);
     qint64 value() const;
 
+    // A whole number within the range is Acceptable, any other text Intermediate (TypedText).
     QValidator::State validate(QString& text, int& pos) const override;
+    TypedText::Reading read(const QString& text) const;
     // Clamps to the range (wraps with wrapping on); PageUp and PageDown step by 10.
     void stepBy(int steps) override;
     StepEnabled stepEnabled() const override;

@@ -72,6 +72,14 @@ StepSpinBox::StepSpinBox(QWidget* parent)
     QDoubleSpinBox::setDecimals(keyDecimals);
     QDoubleSpinBox::setRange(keyOf(minPair), keyOf(maxPair));
     QDoubleSpinBox::setValue(0.0);
+    setPairPattern();
+    new TypedText(this, [this](const QString& text) { return read(text); }, [this] { return form(); });
+}
+
+void StepSpinBox::setPairPattern()
+{
+    pairPattern.setPattern(QRegularExpression::anchoredPattern(QStringLiteral("(-)?([0-9]*)\\s+([0-9]{0,3})/")
+                                                               + QString::number(stepFactor)));
 }
 
 double StepSpinBox::keyOf(const Pair& pair)
@@ -175,6 +183,13 @@ void StepSpinBox::setStepFactor(int factor)
     const KeepUntaken keep(*this);
     const int old = stepFactor;
     stepFactor = qMax(1, factor);
+    setPairPattern();
+    if (origin) {
+        // The pair a box in units stands for counts in the new microsteps too.
+        const Pair rescaled = normalised(origin->step, qint64(origin->uStep) * stepFactor / old);
+        origin->step = toInt(rescaled.step);
+        origin->uStep = toInt(rescaled.uStep);
+    }
     if (unitMode == 2) {
         applyRange();
         return;
@@ -292,12 +307,10 @@ bool StepSpinBox::fullStepsOf(const QString& text, long double* steps) const
     QString completed = text;
     fixup(completed);
     if (unitMode == 2) {
-        bool ok = false;
-        const double number = stripSuffix(completed).toDouble(&ok);
-        if (!ok || !std::isfinite(number)) {
+        const QString number = TypedText::body(completed, prefix(), suffix());
+        if (!TypedText::isNumber(number, unitDecimals))
             return false;
-        }
-        *steps = (long double)(number) / unitsPerStep;
+        *steps = (long double)(number.toDouble()) / unitsPerStep;
         return true;
     }
     Pair pair;
@@ -358,23 +371,11 @@ QString StepSpinBox::textFromValue(double value) const
     return pairText(pairFor(qBound(minimum(), value, maximum())));
 }
 
-QString StepSpinBox::stripSuffix(const QString& text) const
-{
-    const QString unit = suffix();
-    if (!unit.isEmpty() && text.endsWith(unit)) {
-        return text.left(text.size() - unit.size());
-    }
-    return text;
-}
-
 bool StepSpinBox::parsePair(const QString& text, Pair* pair) const
 {
-    const QString body = stripSuffix(text);
-    QRegularExpressionMatch match;
+    const QString body = TypedText::body(text, prefix(), suffix());
     if (unitMode == 1) {
-        match = QRegularExpression(QRegularExpression::anchoredPattern(
-                                       QStringLiteral("(-)?(\\d*)\\s(\\d{0,3})/") + QString::number(stepFactor)))
-                    .match(body);
+        const QRegularExpressionMatch match = pairPattern.match(body);
         if (match.hasMatch()) {
             qint64 step = saturatingDigits(match.captured(2));
             qint64 uStep = saturatingDigits(match.captured(3));
@@ -387,12 +388,11 @@ bool StepSpinBox::parsePair(const QString& text, Pair* pair) const
         }
     }
     // A plain whole number: that many steps and no microsteps, in every whole-step mode.
-    match = QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("(-)?(\\d+)"))).match(body);
-    if (!match.hasMatch()) {
+    if (!TypedText::isNumber(body, 0)) {
         return false;
     }
-    const qint64 step = saturatingDigits(match.captured(2));
-    *pair = Pair{match.captured(1).isEmpty() ? step : -step, 0};
+    const qint64 step = saturatingDigits(body.startsWith(QLatin1Char('-')) ? body.mid(1) : body);
+    *pair = Pair{body.startsWith(QLatin1Char('-')) ? -step : step, 0};
     return true;
 }
 
@@ -400,16 +400,15 @@ double StepSpinBox::valueFromText(const QString& text) const
 {
     // The text the box shows itself stands for what it holds; reading it back must not drop
     // microsteps that the whole-number display does not show.
-    if (text == textFromValue(value()) + suffix()) {
+    if (text == prefix() + textFromValue(value()) + suffix()) {
         return value();
     }
     if (unitMode == 2) {
-        bool ok = false;
-        const double number = stripSuffix(text).toDouble(&ok);
-        if (!ok) {
+        const QString number = TypedText::body(text, prefix(), suffix());
+        if (!TypedText::isNumber(number, unitDecimals)) {
             return value();
         }
-        return qBound(minimum(), number, maximum());
+        return qBound(minimum(), number.toDouble(), maximum());
     }
     Pair pair;
     if (!parsePair(text, &pair)) {
@@ -419,129 +418,65 @@ double StepSpinBox::valueFromText(const QString& text) const
     return keyOf(held);
 }
 
-QValidator::State StepSpinBox::bodyState(const QString& body) const
+TypedText::Reading StepSpinBox::read(const QString& text) const
 {
-    const auto anchored = [](const QString& pattern) {
-        return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
-    };
-    const bool hasDigit = body.contains(QRegularExpression(QStringLiteral("\\d")));
+    // What the box shows of its value is that value.
+    if (text == prefix() + textFromValue(value()) + suffix()) {
+        return TypedText::Reading::Shown;
+    }
     if (unitMode == 2) {
-        const QRegularExpressionMatch match = anchored(QStringLiteral("-?\\d*(?:\\.(\\d*))?")).match(body);
-        if (!match.hasMatch() || match.captured(1).size() > unitDecimals) {
-            return QValidator::Invalid;
+        const QString number = TypedText::body(text, prefix(), suffix());
+        if (!TypedText::isNumber(number, unitDecimals)) {
+            return TypedText::Reading::NoNumber;
         }
-        return hasDigit ? QValidator::Acceptable : QValidator::Intermediate;
+        const double units = number.toDouble();
+        return units < minimum() || units > maximum() ? TypedText::Reading::Beyond : TypedText::Reading::Value;
     }
-    if (anchored(QStringLiteral("-?\\d*")).match(body).hasMatch()) {
-        return hasDigit ? QValidator::Acceptable : QValidator::Intermediate;
+    Pair pair;
+    if (!parsePair(text, &pair)) {
+        return TypedText::Reading::NoNumber;
     }
-    if (unitMode != 1) {
-        return QValidator::Invalid;
-    }
-    // Steps, a blank, microsteps, a slash and the divisor, typed from the left.
-    const QRegularExpressionMatch match = anchored(QStringLiteral("-?\\d*\\s\\d{0,3}(/(\\d*))?")).match(body);
-    if (!match.hasMatch()) {
-        return QValidator::Invalid;
-    }
-    const QString divisor = QString::number(stepFactor);
-    if (match.capturedStart(1) < 0) {
-        return QValidator::Intermediate;
-    }
-    if (match.captured(2) == divisor) {
-        return QValidator::Acceptable;
-    }
-    return divisor.startsWith(match.captured(2)) ? QValidator::Intermediate : QValidator::Invalid;
+    // Beyond the limits is no value: clamped, it would go where nobody typed.
+    const Pair inside = clamped(pair);
+    return inside.step != pair.step || inside.uStep != pair.uStep ? TypedText::Reading::Beyond
+                                                                  : TypedText::Reading::Value;
 }
 
 QValidator::State StepSpinBox::validate(QString& text, int& pos) const
 {
     Q_UNUSED(pos);
-    const QString unit = suffix();
-    if (unit.isEmpty() || text.endsWith(unit)) {
-        const QValidator::State state = bodyState(text.left(text.size() - unit.size()));
-        // A target beyond the limits is never taken in: clamped, it would go where nobody typed.
-        if (state == QValidator::Acceptable && keepsUnfinishedText && beyondLimits(text)) {
-            return QValidator::Intermediate;
-        }
-        return state;
-    }
-    // The unit is partly there: the number before it can still be finished.
-    for (int cut = text.size(); cut >= 0; --cut) {
-        if (unit.startsWith(text.midRef(cut)) && bodyState(text.left(cut)) != QValidator::Invalid) {
-            return QValidator::Intermediate;
-        }
-    }
-    return QValidator::Invalid;
+    return TypedText::stateOf(read(text));
 }
 
 void StepSpinBox::fixup(QString& text) const
 {
-    QString body = stripSuffix(text).trimmed();
+    QString body = TypedText::body(text, prefix(), suffix());
     if (unitMode == 1) {
-        // "100 5" or "100 5/2" is 100 5/256; "100 " is 100 steps.
-        const QRegularExpressionMatch match =
-            QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("(-?)(\\d*)\\s+(\\d{0,3})(/\\d*)?")))
-                .match(body);
-        if (match.hasMatch() && !(match.captured(2) + match.captured(3)).isEmpty()) {
+        // "100 5", "100 5/" or "100 5/2" is 100 5/256; "100 " is 100 steps. Another divisor
+        // typed is the operator's, and stays.
+        static const QRegularExpression unfinished(
+            QRegularExpression::anchoredPattern(QStringLiteral("(-?)([0-9]*)\\s+([0-9]{0,3})(?:/([0-9]*))?")));
+        const QRegularExpressionMatch match = unfinished.match(body);
+        const QString divisor = QString::number(stepFactor);
+        if (match.hasMatch() && !(match.captured(2) + match.captured(3)).isEmpty()
+            && divisor.startsWith(match.captured(4))) {
             const QString step = match.captured(2).isEmpty() ? QStringLiteral("0") : match.captured(2);
             const QString uStep = match.captured(3).isEmpty() ? QStringLiteral("0") : match.captured(3);
-            body = match.captured(1) + step + QLatin1Char(' ') + uStep + QLatin1Char('/') + QString::number(stepFactor);
+            body = match.captured(1) + step + QLatin1Char(' ') + uStep + QLatin1Char('/') + divisor;
         }
     }
-    text = body + suffix();
+    text = prefix() + body + suffix();
 }
 
-bool StepSpinBox::wholeText(QString* text) const
+TypedText::Form StepSpinBox::form() const
 {
-    int pos = 0;
-    if (validate(*text, pos) == QValidator::Acceptable) {
-        return true;
-    }
-    fixup(*text);
-    return validate(*text, pos) == QValidator::Acceptable;
-}
-
-bool StepSpinBox::commitText()
-{
-    QString text = lineEdit()->displayText();
-    if (!wholeText(&text)) {
-        return false;
-    }
-    if (text != lineEdit()->displayText()) {
-        lineEdit()->setText(text);
-    }
-    interpretText();
-    return true;
-}
-
-bool StepSpinBox::beyondLimits(const QString& text) const
-{
-    if (unitMode == 2) {
-        bool ok = false;
-        const double number = stripSuffix(text).toDouble(&ok);
-        return ok && (number < minimum() || number > maximum());
-    }
-    Pair pair;
-    if (!parsePair(text, &pair)) {
-        return false;
-    }
-    const Pair inside = clamped(pair);
-    return inside.step != pair.step || inside.uStep != pair.uStep;
-}
-
-QString StepSpinBox::whyNoTarget() const
-{
-    QString completed = lineEdit()->displayText();
-    fixup(completed);
-    if (beyondLimits(completed)) {
-        // A whole-step limit without its "0/256".
-        const auto limit = [this](double key, const Pair& pair) {
-            return unitMode != 2 && pair.uStep == 0 ? QString::number(pair.step) : textFromValue(key);
-        };
-        return tr("\"%1\" is beyond what the box can hold, %2 to %3%4")
-            .arg(cleanText(), limit(minimum(), minPair), limit(maximum(), maxPair), suffix());
-    }
-    return tr("\"%1\" is not a target").arg(cleanText());
+    // A whole-step limit without its "0/256".
+    const auto limit = [this](double key, const Pair& pair) {
+        return unitMode != 2 && pair.uStep == 0 ? QString::number(pair.step) : textFromValue(key);
+    };
+    const QString kind = unitMode == 1 ? tr("steps and microsteps (7 or %1)").arg(pairText(Pair{7, stepFactor / 2}))
+                                       : TypedText::numberKind(unitMode == 2 ? unitDecimals : 0);
+    return TypedText::Form{kind, limit(minimum(), minPair), limit(maximum(), maxPair), prefix(), suffix()};
 }
 
 void StepSpinBox::setKeepsUnfinishedText(bool keep)
@@ -555,7 +490,7 @@ void StepSpinBox::setKeepsUnfinishedText(bool keep)
 std::optional<QString> StepSpinBox::untakenText() const
 {
     const QString shown = lineEdit()->displayText();
-    if (!keepsUnfinishedText || shown == textFromValue(value()) + suffix()) {
+    if (!keepsUnfinishedText || shown == prefix() + textFromValue(value()) + suffix()) {
         return std::nullopt;
     }
     return shown;
@@ -570,63 +505,16 @@ void StepSpinBox::showUntakenText(const std::optional<QString>& text)
     }
 }
 
-bool StepSpinBox::showsRefusedText() const
-{
-    std::optional<QString> shown = untakenText();
-    return shown && !wholeText(&*shown);
-}
-
-// Shown and hidden, minimised or not, the spin box shows its value again.
-void StepSpinBox::showEvent(QShowEvent* event)
-{
-    const KeepUntaken keep(*this);
-    QDoubleSpinBox::showEvent(event);
-}
-
-void StepSpinBox::hideEvent(QHideEvent* event)
-{
-    const KeepUntaken keep(*this);
-    QDoubleSpinBox::hideEvent(event);
-}
-
 QAbstractSpinBox::StepEnabled StepSpinBox::stepEnabled() const
 {
     // A refused text is no place to step from: the arrows would make a target of whatever
     // the box held underneath.
-    return showsRefusedText() ? StepNone : QDoubleSpinBox::stepEnabled();
-}
-
-void StepSpinBox::focusOutEvent(QFocusEvent* event)
-{
-    const QString typed = lineEdit()->displayText();
-    QString completed = typed;
-    const bool whole = wholeText(&completed);
-    QDoubleSpinBox::focusOutEvent(event);
-    keepUnfinished(typed, whole);
-}
-
-void StepSpinBox::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QString typed = lineEdit()->displayText();
-    QString completed = typed;
-    const bool whole = !enter || wholeText(&completed);
-    QDoubleSpinBox::keyPressEvent(event);
-    keepUnfinished(typed, whole);
-}
-
-void StepSpinBox::keepUnfinished(const QString& typed, bool whole)
-{
-    // The spin box shows its previous value again; a target box keeps what was typed, so that
-    // the command refuses it rather than going to a target nobody asked for.
-    if (keepsUnfinishedText && !whole && lineEdit()->displayText() != typed) {
-        lineEdit()->setText(typed);
-    }
+    return TypedText::showsRefused(this) ? StepNone : QDoubleSpinBox::stepEnabled();
 }
 
 void StepSpinBox::stepBy(int steps)
 {
-    if (showsRefusedText()) {
+    if (TypedText::showsRefused(this)) {
         return;
     }
     if (unitMode == 2) {
@@ -634,7 +522,7 @@ void StepSpinBox::stepBy(int steps)
         return;
     }
     // Whatever is being typed counts first, as for any spin box.
-    if (lineEdit()->displayText() != textFromValue(value()) + suffix()) {
+    if (lineEdit()->displayText() != prefix() + textFromValue(value()) + suffix()) {
         interpretText();
     }
     const Pair pair = pairFor(value());

@@ -2,8 +2,11 @@
 #define STEPSPINBOX_H
 
 #include <QDoubleSpinBox>
+#include <QRegularExpression>
 
 #include <optional>
+
+#include "widgets/TypedText.h"
 
 // Edits a stepper position as whole steps plus microsteps ("100 5/256"), or as a whole number,
 // or as a decimal value in user units. The spin box's own value is the pair's key
@@ -35,24 +38,19 @@ public:
     double minimumStep() const;
     double maximumStep() const;
 
-    // A partly typed value is Intermediate; a plain whole number is that many steps (or user
-    // units) and no microsteps.
+    // Acceptable for a value only (TypedText): a plain whole number is that many steps (or
+    // user units) and no microsteps; a number beyond the limits is no value, never clamped.
     QValidator::State validate(QString& text, int& pos) const override;
-    // Completes "100 5" to "100 5/256" and drops blanks around the number.
+    // Completes "100 5" or "100 5/2" to "100 5/256" and drops the blanks around the number.
     void fixup(QString& text) const override;
     double valueFromText(const QString& text) const override;
     QString textFromValue(double value) const override;
     void stepBy(int steps) override;
+    TypedText::Reading read(const QString& text) const;
 
-    // A box whose value is a motion target keeps a text that is no value when the editing ends,
-    // instead of showing its previous value again, and refuses a number beyond its limits
-    // rather than clamp it.
+    // A box whose value is a motion target takes a text only when the operator is done with it,
+    // and keeps one typed and not taken through its owner's changes of value, limits and display.
     void setKeepsUnfinishedText(bool keep);
-    // Takes the shown text as the value, completed where it can be; false, with the text left
-    // as it is, when the text is no value.
-    bool commitText();
-    // Why commitText refused the shown text, for the owner's message.
-    QString whyNoTarget() const;
     // In a target box, the text on show that the box has not taken (refused, or typed and not
     // yet entered); none while the box shows its value. Every change of value, limits or
     // display keeps such a text on show until the operator changes it.
@@ -80,10 +78,6 @@ public:
     int unitMode;
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     StepEnabled stepEnabled() const override;
 
 private:
@@ -100,16 +94,12 @@ private:
     // The pair that the value stands for: the held one, a limit, or for a value set from
     // outside the pair (plain setValue, user units) its whole part.
     Pair pairFor(double value) const;
+    // A text's number: a pair in the whole-step modes, beyond the limits too.
     bool parsePair(const QString& text, Pair* pair) const;
-    QString stripSuffix(const QString& text) const;
     void applyPair(const Pair& pair);
-    QValidator::State bodyState(const QString& body) const;
-    bool beyondLimits(const QString& text) const;
     // The spin box's own range: the limits' keys, or in user units the limits scaled.
     void applyRange();
-    // Whether the text is a value, after completing it.
-    bool wholeText(QString* text) const;
-    void keepUnfinished(const QString& typed, bool whole);
+    TypedText::Form form() const;
     // Held through a change of value, limits or display: puts back the untaken text that the
     // change replaced with the value.
     struct KeepUntaken
@@ -124,8 +114,8 @@ private:
     QString pairText(const Pair& pair) const;
     QString unitText(double value) const;
     double roundedToDecimals(long double value) const;
-    // A target box showing a text that is no value.
-    bool showsRefusedText() const;
+    // The pair's text with the divisor of now, kept compiled: the box parses at every keystroke.
+    void setPairPattern();
 
     // Set by valueFromText, which the spin box calls only to take over an acceptable text.
     mutable Pair held;
@@ -136,6 +126,7 @@ private:
     double unitsPerStep;
     bool keepsUnfinishedText;
     std::optional<UnitsOrigin> origin;
+    QRegularExpression pairPattern;
 };
 
 #endif // STEPSPINBOX_H

@@ -346,7 +346,7 @@ private slots:
             &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
         MainWindow* main = harness.window;
         main->resize(main->minimumSizeHint());
-        const QString cut = QStringLiteral("SN 10001, Move to: \"99999999999\" is beyond what the box can hold, "
+        const QString cut = QStringLiteral("SN 10001: Move to: \"99999999999\" is beyond what the box can hold, "
                                            "-2147483648 to 2147483647 steps; nothing was sent.");
         for (int i = 0; i < 8; ++i)
             harness.log->InsertLine(QDateTime::currentDateTime(), i < 7 ? QStringLiteral("line %1").arg(i) : cut,

@@ -542,27 +542,39 @@ private slots:
         QTEST(lit.join(", "), "lit");
     }
 
-    // A number typed over the selected target, then the button clicked: the axis goes there.
-    // A text that is no target sends nothing and stays for the operator to mend, whatever
-    // happens next ("then"), until the button is clicked again and refuses it again.
+    // A number typed over the selected target, then the button clicked: the axis goes there,
+    // read whole (blanks around, the unit typed along). A text that is no target sends nothing,
+    // is named with what the box takes, and stays for the operator to mend, whatever happens
+    // next ("then"), until the button is clicked again and refuses it again.
     void typedTargets_data()
     {
         QTest::addColumn<bool>("shift");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("at");    // NaN: nothing sent
+        QTest::addColumn<QString>("why");  // of the refusal
         QTest::addColumn<QString>("then"); // "settings", "arrows"
-        QTest::newRow("plain steps") << false << "2000" << 2000.0 << "";
-        QTest::newRow("no divisor typed") << false << "300 64" << 300.25 << "";
-        QTest::newRow("shift, pair") << true << "-150 128/256" << -150.5 << "";
-        QTest::newRow("a sign only") << false << "-" << qQNaN() << "";
-        QTest::newRow("shift, emptied") << true << "" << qQNaN() << "";
-        QTest::newRow("beyond the box, not clamped") << false << "99999999999" << qQNaN() << "";
-        QTest::newRow("shift beyond the box") << true << "-2147483648 1/256" << qQNaN() << "";
-        QTest::newRow("beyond, then Settings closed with Cancel") << false << "99999999999" << qQNaN() << "settings";
-        QTest::newRow("shift beyond, then Settings closed") << true << "-30000000000" << qQNaN() << "settings";
-        QTest::newRow("beyond, then the arrows") << false << "99999999999" << qQNaN() << "arrows";
-        QTest::newRow("shift beyond, then the arrows") << true << "-30000000000" << qQNaN() << "arrows";
-        QTest::newRow("a sign only, then Settings closed") << false << "-" << qQNaN() << "settings";
+        const QString beyond = "is beyond what the box can hold, -2147483648 to 2147483647 steps";
+        const QString noTarget = "is not steps and microsteps (7 or 7 128/256) from "
+                                 "-2147483648 to 2147483647 steps";
+        const double none = qQNaN();
+        QTest::newRow("plain steps") << false << "2000" << 2000.0 << "" << "";
+        QTest::newRow("no divisor typed") << false << "300 64" << 300.25 << "" << "";
+        QTest::newRow("shift, pair") << true << "-150 128/256" << -150.5 << "" << "";
+        QTest::newRow("a blank before the pair") << false << " 7 128/256" << 7.5 << "" << "";
+        QTest::newRow("shift, the unit typed too") << true << "-3 64/256 steps" << -3.25 << "" << "";
+        QTest::newRow("a sign only") << false << "-" << none << noTarget << "";
+        QTest::newRow("shift, emptied") << true << "" << none << noTarget << "";
+        QTest::newRow("shift, a letter inside") << true << "-3x0" << none << noTarget << "";
+        QTest::newRow("a decimal comma") << false << "12,5" << none << noTarget << "";
+        QTest::newRow("an exponent") << false << "1e9" << none << noTarget << "";
+        QTest::newRow("beyond the box, not clamped") << false << "99999999999" << none << beyond << "";
+        QTest::newRow("shift beyond the box") << true << "-2147483648 1/256" << none << beyond << "";
+        QTest::newRow("beyond, then Settings closed with Cancel") << false << "99999999999" << none << beyond << "settings";
+        QTest::newRow("shift beyond, then Settings closed") << true << "-30000000000" << none << beyond << "settings";
+        QTest::newRow("beyond, then the arrows") << false << "99999999999" << none << beyond << "arrows";
+        QTest::newRow("shift beyond, then the arrows") << true << "-30000000000" << none << beyond << "arrows";
+        QTest::newRow("a sign only, then Settings closed") << false << "-" << none << noTarget << "settings";
+        QTest::newRow("a letter inside, then the arrows") << true << "-3x0" << none << noTarget << "arrows";
     }
 
     void typedTargets()
@@ -579,6 +591,7 @@ private slots:
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed + " steps"); // every character typed is on show
         const char* call = shift ? "command_movr" : "command_move";
         const int sent = trovsim_call_count(axis, call);
         QTest::mouseClick(shift ? window->form()->shiftBtn : window->form()->moveBtn, Qt::LeftButton);
@@ -590,11 +603,9 @@ private slots:
         QCOMPARE(trovsim_call_count(axis, call), sent + (qIsNaN(at) ? 0 : 1));
         if (qIsNaN(at)) {
             QCOMPARE(box->text(), typed + " steps");
-            const QString why = typed.contains(QRegularExpression("[0-9]"))
-                                    ? "is beyond what the box can hold, -2147483648 to 2147483647 steps"
-                                    : "is not a target";
-            const QString refusal =
-                QStringLiteral("%1: \"%2\" %3; nothing was sent.").arg(shift ? "Shift on" : "Move to", typed, why);
+            QFETCH(QString, why);
+            const QString refusal = QStringLiteral("SN 10001: %1: \"%2\" %3; nothing was sent.")
+                                        .arg(shift ? "Shift on" : "Move to", typed.trimmed(), why);
             QCOMPARE(count(refusal), 1);
             QFETCH(QString, then);
             if (then == "settings") { // the dialog shows the controller's settings again, the window too

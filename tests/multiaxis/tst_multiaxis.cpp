@@ -136,6 +136,8 @@ private slots:
     void unitsOnAndOffKeepWhatNobodyChanged_data();
     void unitsOnAndOffKeepWhatNobodyChanged();
     void unitDialog();
+    void unitDialogTakesWhatIsTyped_data();
+    void unitDialogTakesWhatIsTyped();
     void reorderingMovesTargetsAndIsSaved();
     void shutDownEndsEveryThread_data();
     void shutDownEndsEveryThread();
@@ -588,7 +590,7 @@ void tst_multiaxis::unitsOnAndOffKeepWhatNobodyChanged()
     QCOMPARE(target->text(), inUnits.section('|', 0, 0));
     if (inUnits.contains('|')) {
         typeInto(target, inUnits.section('|', 1));
-        QVERIFY(target->commitText());
+        QCOMPARE(TypedText::take(target), QString());
     }
     w.receiveUnits(false, QStringLiteral("mm"), 3, 1, 2);
     QCOMPARE(target->text(), back);
@@ -709,6 +711,55 @@ void tst_multiaxis::unitDialog()
     QVERIFY(order.isEmpty());
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(order, QStringList({QStringLiteral("units 1 mm 1 5 9"), QStringLiteral("10001,10003,10002")}));
+}
+
+// A number typed into the units dialog, then Ok: taken as typed, or named in a box with what the
+// box takes while the dialog stays and changes nothing.
+void tst_multiaxis::unitDialogTakesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result"); // the units sent, or the box's text
+    QTest::newRow("precision, the unit typed too") << "precSpin" << "3 decimals" << "units 1 mm 1 5 3";
+    QTest::newRow("a decimal comma") << "stepSpin" << "12,5"
+                                     << "Nothing was changed: \"12,5\" is not a whole number from 1 to 1000000.";
+    QTest::newRow("an exponent") << "unitSpin" << "1e9"
+                                 << "Nothing was changed: \"1e9\" is not a whole number from 1 to 1000000.";
+    QTest::newRow("beyond") << "unitSpin" << "99999999999"
+                            << "Nothing was changed: \"99999999999\" is beyond what the box can hold, 1 to 1000000.";
+    QTest::newRow("precision beyond") << "precSpin" << "10"
+                                      << "Nothing was changed: \"10\" is beyond what the box can hold, 0 to 9 decimals.";
+}
+
+void tst_multiaxis::unitDialogTakesWhatIsTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    LogAndBoxes logged;
+    DimensionalUnitsDlg dialog(nullptr, QStringLiteral("Units"), true, QStringLiteral("mm"), 1, 5, 9, {});
+    QStringList sent;
+    connect(&dialog, &DimensionalUnitsDlg::sendUnits, this, [&sent](bool on, QString unit, uint c1, uint c2, uint p) {
+        sent.append(QStringLiteral("units %1 %2 %3 %4 %5").arg(on).arg(unit).arg(c1).arg(c2).arg(p));
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* spin = dialog.findChild<QSpinBox*>(box);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QTest::keyClicks(spin, typed);
+    QCOMPARE(spin->text(), typed + spin->suffix()); // every character typed is on show
+    QTest::keyClick(spin, Qt::Key_Return);       // Ok is the default button
+    if (result.startsWith("units")) {
+        QCOMPARE(sent, QStringList{result});
+        QCOMPARE(logged.prompter.texts, QStringList());
+        return;
+    }
+    QCOMPARE(sent, QStringList());
+    QCOMPARE(logged.prompter.texts, QStringList{result});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(spin->text(), typed + spin->suffix());
 }
 
 void tst_multiaxis::reorderingMovesTargetsAndIsSaved()
@@ -867,9 +918,11 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
                                       "not applied" << 1;
     QTest::newRow("corrected Apply") << "SN 10002: Home position: the controller corrected values it does not accept "
                                         "(result -3); the page shows what it holds" << 2;
-    QTest::newRow("bad target") << "SN 10002, Move to: \"-\" is not a target; nothing was sent." << 2;
+    const QString noTarget = ": \"-\" is not steps and microsteps (7 or 7 128/256) from "
+                             "-2147483648 to 2147483647 steps; nothing was sent.";
+    QTest::newRow("bad target") << "SN 10002: Move to" + noTarget << 2;
     // The log names the axis whose box it was, whatever slot shows it.
-    QTest::newRow("bad target, slots swapped") << "SN 10002, Shift on: \"-\" is not a target; nothing was sent." << 2;
+    QTest::newRow("bad target, slots swapped") << "SN 10002: Shift on" + noTarget << 2;
     QTest::newRow("refused command") << "SN 10002: Function command_home() failed, result = -1" << 1;
     // An error goes once the axis works again: a good read after failed reads, a command taken.
     QTest::newRow("failed reads, then a good one") << "" << 0;
@@ -882,7 +935,7 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
                                    "its firmware." << 2;
     // Back, the axis' warning is over; another axis' stays.
     QTest::newRow("back") << "SN 10002 is back." << 3;
-    QTest::newRow("back, another axis' warning") << "SN 10001, Move to: \"-\" is not a target; nothing was sent." << 2;
+    QTest::newRow("back, another axis' warning") << "SN 10001: Move to" + noTarget << 2;
     // A refused STOP stays in red while the axis may move, whatever comes about it; seen
     // standing, it goes.
     QTest::newRow("STOP refused, the axis moving")

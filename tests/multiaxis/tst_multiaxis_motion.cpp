@@ -948,35 +948,57 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("then");        // Global settings "OK", "units" switched, axis "order"; "arrows"
         QTest::addColumn<QString>("refusedThen"); // the refusal after "then", in the unit shown; empty: as before
+        QTest::addColumn<bool>("unitsBefore");    // typed in steps, the units switched on before the click
         QTest::newRow("Move to") << "moveTo" << QStringList{"1000", "-2000 128/256", "300 64"} << 0u << "move"
-                                 << QList<double>{1000, -2000.5, 300.25} << "" << "" << "";
+                                 << QList<double>{1000, -2000.5, 300.25} << "" << "" << "" << false;
+        QTest::newRow("Move to, read whole") << "moveTo" << QStringList{" 7 100/256", "-2 64/256 steps ", "  3"} << 0u
+                                             << "move" << QList<double>{7.390625, -2.25, 3} << "" << "" << "" << false;
+        // Untouched since the units came on: each goes as typed, to the microstep, not rounded
+        // through the two decimals shown.
+        QTest::newRow("Move to, typed in steps, then units on")
+            << "moveTo" << QStringList{"1000 1/256", "-2000 128/256", "300 64"} << 3u << "move"
+            << QList<double>{1000 + 1 / 256.0, -2000.5, 300.25} << "" << "" << "" << true;
+        QTest::newRow("Shift on, typed in steps, then units on")
+            << "shiftOn" << QStringList{"-7 5/256", "1", "-2000 128/256"} << 3u << "movr"
+            << QList<double>{-7 - 5 / 256.0, 1, -2000.5} << "" << "" << "" << true;
+        const QString noPair = "\" is not steps and microsteps (7 or 7 128/256) from -2147483648 to 2147483647 steps";
+        QTest::newRow("Y a decimal comma") << "moveTo" << QStringList{"1000", "12,5", "300"} << 0u << ""
+                                           << QList<double>{0, 0, 0} << "SN 10002: Move to: \"12,5" + noPair << "" << "" << false;
+        QTest::newRow("Z an exponent") << "moveTo" << QStringList{"1", "2", "1e9"} << 0u << "" << QList<double>{0, 0, 0}
+                                       << "SN 10003: Move to: \"1e9" + noPair << "" << "" << false;
+        QTest::newRow("X's shift, a letter inside") << "shiftOn" << QStringList{"-3x0", "2", "3"} << 0u << ""
+                                                    << QList<double>{0, 0, 0} << "SN 10001: Shift on: \"-3x0" + noPair << "" << "" << false;
+        QTest::newRow("Y a decimal comma in mm")
+            << "moveTo" << QStringList{"1", "12,5", "3"} << 1u << "" << QList<double>{0, 0, 0}
+            << "SN 10002: Move to: \"12,5\" is not a number with up to 2 decimals from -2147483648.00 to 2147483647.00 mm"
+            << "" << "" << false;
         QTest::newRow("Shift on, user units") << "shiftOn" << QStringList{"-40", "70.5", "5"} << 1u << "movr"
-                                              << QList<double>{-40, 70.5, 5} << "" << "" << "";
+                                              << QList<double>{-40, 70.5, 5} << "" << "" << "" << false;
         QTest::newRow("Y holds a sign only") << "moveTo" << QStringList{"1000", "-", "300"} << 0u << ""
-                                             << QList<double>{0, 0, 0} << "SN 10002, Move to: \"-\" is not a target" << "" << "";
+                                             << QList<double>{0, 0, 0} << "SN 10002: Move to: \"-" + noPair << "" << "" << false;
         QTest::newRow("X a hundredth beyond the box in mm")
             << "moveTo" << QStringList{"-2147483.65", "2", "3"} << 1000u << "" << QList<double>{0, 0, 0}
-            << "SN 10001, Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "" << "";
+            << "SN 10001: Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "" << "" << false;
         QTest::newRow("Home, Zero, Stop") << "home STOP zero" << QStringList{} << 0u << "home stop zero"
-                                          << QList<double>{} << "" << "" << "";
+                                          << QList<double>{} << "" << "" << "" << false;
         const QString beyond = "\" is beyond what the box can hold, -2147483648 to 2147483647 steps";
         QTest::newRow("X beyond, then Global settings OK")
             << "moveTo" << QStringList{"99999999999", "2", "3"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10001, Move to: \"99999999999" + beyond << "OK" << "";
+            << "SN 10001: Move to: \"99999999999" + beyond << "OK" << "" << false;
         QTest::newRow("Y's shift beyond, then units on")
             << "shiftOn" << QStringList{"1", "-30000000000", "3"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10002, Shift on: \"-30000000000" + beyond << "units"
-            << "SN 10002, Shift on: \"-30000000000.00\" is beyond what the box can hold, -2147483648.00 to 2147483647.00 mm";
+            << "SN 10002: Shift on: \"-30000000000" + beyond << "units"
+            << "SN 10002: Shift on: \"-30000000000.00\" is beyond what the box can hold, -2147483648.00 to 2147483647.00 mm" << false;
         QTest::newRow("X beyond in mm, then units off")
             << "moveTo" << QStringList{"-2147483.65", "2", "3"} << 1000u << "" << QList<double>{0, 0, 0}
-            << "SN 10001, Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "units"
-            << "SN 10001, Move to: \"-2147483650 0/256" + beyond;
+            << "SN 10001: Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "units"
+            << "SN 10001: Move to: \"-2147483650 0/256" + beyond << false;
         QTest::newRow("X beyond, then X and Y swapped")
             << "moveTo" << QStringList{"99999999999", "2", "3"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10001, Move to: \"99999999999" + beyond << "order" << "";
+            << "SN 10001: Move to: \"99999999999" + beyond << "order" << "" << false;
         QTest::newRow("Z beyond, then the arrows")
             << "moveTo" << QStringList{"1", "2", "99999999999"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10003, Move to: \"99999999999" + beyond << "arrows" << "";
+            << "SN 10003: Move to: \"99999999999" + beyond << "arrows" << "" << false;
     }
     void groupButtons()
     {
@@ -989,11 +1011,31 @@ private slots:
         Multiaxis& w = *rig.window;
         QFETCH(uint, units);
         QFETCH(QString, refusal);
-        w.receiveUnits(units > 0, QStringLiteral("mm"), units > 0 ? units : 1, 1, 2);
+        QFETCH(bool, unitsBefore);
+        w.receiveUnits(units > 0 && !unitsBefore, QStringLiteral("mm"), units > 0 ? units : 1, 1, 2);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The units dialog, Ok pressed after the order or the units were changed.
+        const auto throughUnitsDialog = [&](const QString& change) {
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DimensionalUnitsDlg*>(OpenBoxes::top()), boundMs);
+                QWidget* dialog = OpenBoxes::top();
+                if (change == "units")
+                    dialog->findChild<QCheckBox*>("checkBox")->toggle();
+                if (change == "order") {
+                    dialog->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
+                    static_cast<DimensionalUnitsDlg*>(dialog)->onBtnUpPressed();
+                }
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            QTest::mouseClick(w.findChild<QPushButton*>("pushButton_calibration"), Qt::LeftButton);
+        };
         for (int s = 0; s < typed.size(); ++s)
             typeInto(button == "moveTo" ? w.spinBox_moveTo[s] : w.spinBox_shiftOn[s], typed[s]);
+        if (unitsBefore) {
+            throughUnitsDialog("units");
+            QVERIFY(w.units.recalcEnabled);
+        }
         if (!refusal.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal + "; nothing was sent."));
         QStringList sent;
@@ -1012,18 +1054,7 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Up);
                 QTest::keyClick(box, Qt::Key_PageDown);
             } else {
-                QTimer::singleShot(0, [&] {
-                    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DimensionalUnitsDlg*>(OpenBoxes::top()), boundMs);
-                    QWidget* dialog = OpenBoxes::top();
-                    if (then == "units")
-                        dialog->findChild<QCheckBox*>("checkBox")->toggle();
-                    if (then == "order") {
-                        dialog->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
-                        static_cast<DimensionalUnitsDlg*>(dialog)->onBtnUpPressed();
-                    }
-                    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-                });
-                QTest::mouseClick(w.findChild<QPushButton*>("pushButton_calibration"), Qt::LeftButton);
+                throughUnitsDialog(then);
                 QCOMPARE(w.units.recalcEnabled, (units > 0) != (then == "units"));
             }
             // The refused text goes with its axis.
@@ -1127,8 +1158,9 @@ private slots:
             QCOMPARE(sent.filter("@axis3").size(), 6);
             const QStringList lines = takeLogMessages(log);
             const QString why = connected ? "skipped: the controller is in its bootloader" : "skipped: the controller is lost";
-            QCOMPARE(lines.filter(QRegularExpression("^SN 10002 " + QRegularExpression::escape(why))).size(), 1);
-            QCOMPARE(lines.filter("Script call to SN 10002 " + why).size(), 1);
+            // The first command skipped is named, in the form of every line about a command.
+            QCOMPARE(lines.filter(QRegularExpression("^SN 10002: Move to " + QRegularExpression::escape(why))).size(), 1);
+            QCOMPARE(lines.filter("SN 10002: Script call " + why).size(), 1);
             if (away == "unplug")
                 QCOMPARE(trovsim_plug("sim:axis2", 0), 0);
             // Dropped off to switch, or unplugged: polling opens it again after its interval.

@@ -15,6 +15,8 @@
 
 #include "pages/ControllerPageWgt.h"
 #include "pages/StagePageWgt.h"
+#include "widgets/StepSpinBox.h"
+#include "widgets/TypedText.h"
 #include "settings_model/RecordFields.h"
 #include "settingsdlg/SettingsPageFactory.h"
 #include "support/PageRecords.h"
@@ -523,6 +525,25 @@ std::vector<uint32_t> entryData(QWidget* page)
     return out;
 }
 
+// Texts typed into a number box: its limits and a number next to the lowest, as it writes them,
+// and texts it cannot hold: a digit more than its top, a decimal comma, an exponent.
+QStringList probes(QAbstractSpinBox* box)
+{
+    QString low, high;
+    if (auto* steps = qobject_cast<StepSpinBox*>(box)) {
+        low = steps->textFromValue(steps->minimum());
+        high = steps->textFromValue(steps->maximum());
+    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(box)) {
+        low = real->textFromValue(real->minimum());
+        high = real->textFromValue(real->maximum());
+    } else if (auto* whole = qobject_cast<QSpinBox*>(box)) {
+        low = QString::number(whole->minimum());
+        high = QString::number(whole->maximum());
+        return {low, high, QString::number(qint64(whole->minimum()) + 1), high + "9", "12,5", "1e3"};
+    }
+    return {low, high, high.section(QRegularExpression("[. ]"), 0, 0) + "9", "12,5", "1e3"};
+}
+
 } // namespace
 
 class TestPageBindings : public QObject
@@ -609,6 +630,68 @@ private slots:
             }
         }
         wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Typed into any number box of any page: a text the box takes is stored as the box shows
+    // it, and shown again the same from what was stored (no field clamps, truncates or wraps
+    // it); a text it refuses stores nothing, not even the part typed before it went wrong. A
+    // number beyond the box or a text that is no number is refused.
+    void typedTextsAreStoredAsShownOrNotAtAll_data()
+    {
+        QTest::addColumn<int>("position");
+        for (int position = 0; position < SettingsPageFactory::pageCount; ++position) {
+            const BuiltPage page(position);
+            bool typed = false;
+            for (QWidget* w : page.bound() ? page.binder().widgets() : std::vector<QWidget*>()) {
+                const auto* box = qobject_cast<QAbstractSpinBox*>(w);
+                typed = typed || (box && !box->isReadOnly());
+            }
+            if (typed)
+                QTest::addRow("%s", SettingsPageFactory::treeText(position)) << position;
+        }
+    }
+
+    void typedTextsAreStoredAsShownOrNotAtAll()
+    {
+        QFETCH(int, position);
+        BuiltPage page(position);
+        QStringList wrong;
+        for (QWidget* w : page.binder().widgets()) {
+            auto* box = qobject_cast<QAbstractSpinBox*>(w);
+            if (!box || box->isReadOnly())
+                continue;
+            const QStringList texts = probes(box);
+            for (int t = 0; t < texts.size(); ++t) {
+                page.show();
+                const QByteArray unedited = page.stored();
+                // Typed as into a box its page has switched on.
+                for (QWidget* on = box; on != page.widget.get(); on = on->parentWidget())
+                    on->setEnabled(true);
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Delete);
+                QTest::keyClicks(box, texts[t]);
+                const QString why = TypedText::take(box);
+                const QString shown = box->text();
+                const QByteArray stored = page.stored();
+                const QString name = QStringLiteral("%1 \"%2\"").arg(describe(box), texts[t]);
+                if (!why.isEmpty()) {
+                    if (stored != unedited)
+                        wrong << name + " refused, stored";
+                    continue;
+                }
+                if (t >= texts.size() - 3)
+                    wrong << name + " taken";
+                // Shown again from what was stored.
+                char* base = page.base();
+                const QByteArray held(base, stored.size());
+                std::memcpy(base, stored.constData(), size_t(stored.size()));
+                page.show();
+                if (box->text() != shown)
+                    wrong << QStringLiteral("%1 stored as %2").arg(name, box->text());
+                std::memcpy(base, held.constData(), size_t(held.size()));
+            }
+        }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "common/IniSettings.h"
+#include "common/Paths.h"
 #include "log/LogSettings.h"
 #include "settingsdlg/PageLogSettingsWgt.h"
 #include "support/Screenshot.h"
@@ -58,6 +59,8 @@ private slots:
     void wrongValuesAreReportedAndKept_data();
     void wrongValuesAreReportedAndKept();
     void noLevelIsNeverStored();
+    void folderShownIsWhereTheFilesGo_data();
+    void folderShownIsWhereTheFilesGo();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -222,6 +225,33 @@ void TestPageLogSettingsWgt::noLevelIsNeverStored()
     p.program()->setCurrentIndex(-1);
     p.page.FromUiToClass();
     QCOMPARE(p.record.programLevel, 2);
+}
+
+// The folder field shows the folder the daily files go to: the configuration folder when none
+// was chosen, never ".".
+void TestPageLogSettingsWgt::folderShownIsWhereTheFilesGo_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("none in the record") << false << "";
+    QTest::newRow("none in the file") << true << "";
+    QTest::newRow("the working folder's dot in the file") << true << ".";
+}
+
+void TestPageLogSettingsWgt::folderShownIsWhereTheFilesGo()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(QString, folder);
+    Page p;
+    if (fromFile) {
+        IniSettings file(path("settings.ini"));
+        file.setValue("Log_setup/Autosave_path", folder);
+        p.page.RestoreFromFile(&file);
+    } else {
+        p.record.autosaveFolder = QDir(folder);
+        p.page.FromClassToUi();
+    }
+    QCOMPARE(p.folder()->text(), configDirPath());
 }
 
 QTEST_MAIN(TestPageLogSettingsWgt)

@@ -945,6 +945,85 @@ private slots:
             QVERIFY2(button->isEnabled() == save, qPrintable(button->text()));
     }
 
+    // A text typed into a box, then Apply, Ok or Save to flash: taken whole (blanks around it, the
+    // unit typed along), or refused in a box and a line naming the page, the text and what the
+    // box takes, with nothing written, the text kept on show and the dialog open.
+    void typedTextIsTakenWholeOrRefused_data()
+    {
+        QTest::addColumn<bool>("multiaxis");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("refusal"); // after the page's name; empty: written
+        using P = SettingsPage;
+        const QString steps = "\" is beyond what the box can hold, -2147483648 to 2147483647 steps";
+        QTest::newRow("right border beyond, Apply") << false << int(P::Borders) << "rightBorderBox" << "99999999999"
+                                                   << "Apply" << "\"99999999999" + steps;
+        QTest::newRow("left border beyond, Ok") << false << int(P::Borders) << "leftBorderBox" << "-77777777777"
+                                               << "Ok" << "\"-77777777777" + steps;
+        QTest::newRow("multi-axis, right border beyond") << true << int(P::Borders) << "rightBorderBox" << "99999999999"
+                                                        << "Apply" << "\"99999999999" + steps;
+        QTest::newRow("a decimal comma in a current") << false << int(P::MaximumRatings) << "MaxCurrentPwrBox" << "12,5"
+                                                     << "Apply" << "\"12,5\" is not a whole number from 50 to 7000 mA";
+        QTest::newRow("an exponent in a speed, Save to flash")
+            << false << int(P::HomePosition) << "fastSpeedBox" << "1e9" << "Save to flash"
+            << "\"1e9\" is not steps and microsteps (7 or 7 128/256) from 0 to 1000000 steps/s";
+        QTest::newRow("a letter in the chart's interval") << false << int(P::GraphSetup) << "intervalValue" << "1x0"
+                                                         << "Ok" << "\"1x0\" is not a whole number from 50 to 60000 ms";
+        QTest::newRow("right border, blanks around") << false << int(P::Borders) << "rightBorderBox" << " 8000 "
+                                                    << "Apply" << "";
+        QTest::newRow("a current, the unit typed too") << false << int(P::MaximumRatings) << "MaxCurrentPwrBox"
+                                                      << "250 mA" << "Apply" << "";
+    }
+
+    void typedTextIsTakenWholeOrRefused()
+    {
+        QFETCH(bool, multiaxis);
+        QFETCH(int, page);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, press);
+        QFETCH(QString, refusal);
+        open(stepperAxis);
+        auto shown = dialog(multiaxis);
+        shown->show();
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+        QVERIFY(settled(*shown)); // the pages take edits once shown read
+        shown->findChild<QTreeWidget*>()->setCurrentItem(shown->treeItem(SettingsPage(page)));
+        auto* spin = shown->page(SettingsPage(page))->findChild<QAbstractSpinBox*>(box);
+        QVERIFY(spin && spin->isEnabled());
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Delete);
+        QTest::keyClicks(spin, typed);
+        const QString text = spin->text();
+        QCOMPARE(text, typed + spin->property("suffix").toString()); // every character typed is on show
+        takeLogMessages(log);
+        trovsim_journal_clear();
+        if (press == "Save to flash")
+            pressButton(*shown, "saveFlashBtn");
+        else
+            click(*shown, press == "Ok" ? QDialogButtonBox::Ok : QDialogButtonBox::Apply);
+        if (refusal.isEmpty()) {
+            QCOMPARE(prompter.texts, QStringList());
+            QCOMPARE(setCalls().size(), 1);
+            QCOMPARE(editedRecord(*shown, SettingsPage(page)), -1);
+            QCOMPARE(spin->text(), typed.trimmed().section(' ', 0, 0) + (page == int(SettingsPage::Borders) ? " 0/256 steps" : " mA"));
+            return;
+        }
+        QCOMPARE(setCalls(), QStringList());
+        QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
+        const QString line = "Nothing was applied: " + shown->pageTitle(SettingsPage(page)) + ": " + refusal + ".";
+        QCOMPARE(prompter.texts.size(), 1);
+        QVERIFY2(prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts[0]));
+        QCOMPARE(takeLogMessages(log), QStringList{(multiaxis ? "SN 10001: " : "") + line});
+        QVERIFY(shown->isVisible());
+        QCOMPARE(spin->text(), text);
+        QVERIFY(spin->hasFocus());
+    }
+
     // Refused beside a critical change, which reads everything back: the refused page shows the
     // operator's value again, the others what the controller holds; Reset drops it.
     void refusedEditSurvivesTheReloadOfACriticalChange()

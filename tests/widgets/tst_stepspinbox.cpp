@@ -188,22 +188,25 @@ void TestStepSpinBox::rejectedKeystrokeKeepsPair()
     QTest::keyClick(&box, Qt::Key_End);
     QTest::keyClick(&box, Qt::Key_7);          // "5 10/2567" cannot become a value
     QTest::keyClick(&box, Qt::Key_X);
-    QCOMPARE(box.text(), QStringLiteral("5 10/256"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.text(), QStringLiteral("5 10/2567x"));
     QCOMPARE(box.getStep(), 5);
     QCOMPARE(box.getUStep(), 10);
     focusOut(box);
+    QCOMPARE(box.text(), QStringLiteral("5 10/2567x"));
     QCOMPARE(box.getStep(), 5);
     QCOMPARE(box.getUStep(), 10);
     QCOMPARE(changed.count(), 0);
 
     // A rejected text is never a value, however the box is asked.
-    QCOMPARE(check(box, QStringLiteral("abc")), QValidator::Invalid);
+    QCOMPARE(check(box, QStringLiteral("abc")), QValidator::Intermediate);
     QCOMPARE(box.getStep(), 5);
     QCOMPARE(box.getUStep(), 10);
 }
 
 void TestStepSpinBox::unfinishedTextIsRestoredOnFocusOut()
 {
+    // Kept for the operator to finish, never put back to the value behind it.
     StepSpinBox box;
     box.setValue(5, 10);
     focusIn(box);
@@ -211,28 +214,34 @@ void TestStepSpinBox::unfinishedTextIsRestoredOnFocusOut()
     QCOMPARE(check(box, box.text()), QValidator::Intermediate);
     QCOMPARE(box.getStep(), 5);
     focusOut(box);
-    QCOMPARE(box.text(), QStringLiteral("5 10/256"));
+    QCOMPARE(box.text(), QStringLiteral("-"));
     QCOMPARE(box.getStep(), 5);
     QCOMPARE(box.getUStep(), 10);
+    focusIn(box);
+    QTest::keyClicks(&box, QStringLiteral("3"));
+    focusOut(box);
+    QCOMPARE(box.text(), QStringLiteral("-3 0/256"));
 }
 
 void TestStepSpinBox::overlongNumbersClamp()
 {
+    // Never clamped, never wrapped: refused as typed.
     StepSpinBox box;
+    const QString steps = QStringLiteral("\" is beyond what the box can hold, -99999 to 99999");
     typeText(box, QStringLiteral("99999999999999999999 5/256"));
     QTest::keyClick(&box, Qt::Key_Return);
-    QCOMPARE(box.getStep(), 99999);
-    QCOMPARE(box.getUStep(), 0);
+    QCOMPARE(box.text(), QStringLiteral("99999999999999999999 5/256"));
+    QCOMPARE(TypedText::take(&box), "\"99999999999999999999 5/256" + steps);
 
     typeText(box, QStringLiteral("-4294967296 0/256"));   // would wrap to 0 in 32 bits
     QTest::keyClick(&box, Qt::Key_Return);
-    QCOMPARE(box.getStep(), -99999);
+    QCOMPARE(TypedText::take(&box), "\"-4294967296 0/256" + steps);
 
     box.setUnitMode(0, QString(), 0);
     typeText(box, QStringLiteral("4294967297"));          // would wrap to 1 in 32 bits
     QTest::keyClick(&box, Qt::Key_Return);
-    QCOMPARE(box.getStep(), 99999);
-    QCOMPARE(box.text(), QStringLiteral("99999"));
+    QCOMPARE(box.text(), QStringLiteral("4294967297"));
+    QCOMPARE(TypedText::take(&box), "\"4294967297" + steps);
 }
 
 void TestStepSpinBox::suffixIsLiteral()
@@ -242,9 +251,9 @@ void TestStepSpinBox::suffixIsLiteral()
     box.setValue(12.5);
     QCOMPARE(box.text(), QStringLiteral("12.50 (mm)"));
     QCOMPARE(check(box, QStringLiteral("12.34 (mm)")), QValidator::Acceptable);
-    QCOMPARE(check(box, QStringLiteral("12.345 (mm)")), QValidator::Invalid);
+    QCOMPARE(check(box, QStringLiteral("12.345 (mm)")), QValidator::Intermediate);
     QCOMPARE(check(box, QStringLiteral("12.34 (mm")), QValidator::Intermediate);
-    QCOMPARE(check(box, QStringLiteral("12.34 mm")), QValidator::Invalid);
+    QCOMPARE(check(box, QStringLiteral("12.34 mm")), QValidator::Intermediate);
 
     // An empty suffix keeps the current one.
     box.setUnitMode(1, QString(), 0);
@@ -252,7 +261,7 @@ void TestStepSpinBox::suffixIsLiteral()
 
     box.setUnitMode(1, QStringLiteral(" steps/s^2"), 0);
     QCOMPARE(check(box, QStringLiteral("3 4/256 steps/s^2")), QValidator::Acceptable);
-    QCOMPARE(check(box, QStringLiteral("3 4/256 steps/ss2")), QValidator::Invalid);
+    QCOMPARE(check(box, QStringLiteral("3 4/256 steps/ss2")), QValidator::Intermediate);
     enterText(box, QStringLiteral("3 4/256 steps/s^2"));
     QCOMPARE(box.getStep(), 3);
     QCOMPARE(box.getUStep(), 4);
@@ -392,11 +401,17 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused_data()
     QTest::addColumn<QString>("holds");   // "step uStep", or the value in mm
     QTest::addColumn<QString>("why");     // empty: taken
     const QString steps = "is beyond what the box can hold, -2147483648 to 2147483647 steps";
+    const QString noPair = "is not steps and microsteps (7 or 7 128/256) from "
+                           "-2147483648 to 2147483647 steps";
+    const QString noCount = "is not a whole number from -2147483648 to 2147483647 counts";
+    const QString noMm = "is not a number with up to 2 decimals from -2147483.64 to 2147483.64 mm";
     QTest::newRow("steps") << 1 << "2000" << "2000 0" << "";
     QTest::newRow("the divisor completed") << 1 << "300 64" << "300 64" << "";
     QTest::newRow("a divisor cut short completed") << 1 << "5 3/25" << "5 3" << "";
     QTest::newRow("microsteps carried") << 1 << "12 300/256" << "13 44" << "";
     QTest::newRow("minus zero steps") << 1 << "-0 5/256" << "0 -5" << "";
+    QTest::newRow("a blank before") << 1 << " 7 100/256" << "7 100" << "";
+    QTest::newRow("the unit typed too") << 1 << "-7 100/256 steps" << "-7 -100" << "";
     QTest::newRow("the top limit itself") << 1 << "2147483647" << "2147483647 0" << "";
     QTest::newRow("the bottom limit itself") << 1 << "-2147483648" << "-2147483648 0" << "";
     QTest::newRow("one above") << 1 << "2147483648" << "7 3" << "\"2147483648\" " + steps;
@@ -404,17 +419,24 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused_data()
     QTest::newRow("carried beyond") << 1 << "2147483647 256/256" << "7 3" << "\"2147483647 256/256\" " + steps;
     QTest::newRow("too long to hold") << 1 << "99999999999999999999" << "7 3" << "\"99999999999999999999\" " + steps;
     QTest::newRow("would wrap in 32 bits") << 1 << "-4294967296" << "7 3" << "\"-4294967296\" " + steps;
-    QTest::newRow("a sign only") << 1 << "-" << "7 3" << "\"-\" is not a target";
-    QTest::newRow("nothing") << 1 << "" << "7 3" << "\"\" is not a target";
+    QTest::newRow("a sign only") << 1 << "-" << "7 3" << "\"-\" " + noPair;
+    QTest::newRow("nothing") << 1 << "" << "7 3" << "\"\" " + noPair;
+    QTest::newRow("a comma") << 1 << "12,5" << "7 3" << "\"12,5\" " + noPair;
+    QTest::newRow("another divisor") << 1 << "5 3/7" << "7 3" << "\"5 3/7\" " + noPair;
     QTest::newRow("counts") << 0 << "42" << "42 0" << "";
-    QTest::newRow("no blank in counts") << 0 << "12 5" << "125 0" << "";
+    QTest::newRow("no blank in counts") << 0 << "12 5" << "7 3" << "\"12 5\" " + noCount;
     QTest::newRow("counts beyond") << 0 << "123456789012" << "7 3"
                                    << "\"123456789012\" is beyond what the box can hold, -2147483648 to 2147483647 counts";
     QTest::newRow("mm") << 2 << "-1.5" << "-1.50" << "";
+    QTest::newRow("mm with the unit and blanks") << 2 << " -1.5 mm " << "-1.50" << "";
     QTest::newRow("the top in mm") << 2 << "2147483.64" << "2147483.64" << "";
     QTest::newRow("a hundredth beyond in mm")
         << 2 << "-2147483.65" << "7.50" << "\"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm";
-    QTest::newRow("a point only") << 2 << "." << "7.50" << "\".\" is not a target";
+    QTest::newRow("a point only") << 2 << "." << "7.50" << "\".\" " + noMm;
+    QTest::newRow("a decimal comma in mm") << 2 << "12,5" << "7.50" << "\"12,5\" " + noMm;
+    QTest::newRow("a decimal too many") << 2 << "1.255" << "7.50" << "\"1.255\" " + noMm;
+    QTest::newRow("beyond in units with no name")
+        << 3 << "2147483.65" << "7.50" << "\"2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64";
 }
 
 void TestStepSpinBox::targetsTypedAreTakenOrRefused()
@@ -423,19 +445,21 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     QFETCH(QString, typed);
     QFETCH(QString, holds);
     QFETCH(QString, why);
-    const char* const suffixes[] = {" counts", " steps", " mm"};
+    // Mode 3: user units with no name, as the multi-axis window shows them.
+    const char* const suffixes[] = {" counts", " steps", " mm", " "};
+    const bool units = mode >= 2;
     QWidget window;
     StepSpinBox box(&window);
     QSpinBox other(&window);
     box.setMinimumStep(std::numeric_limits<int>::min(), 0);
     box.setMaximumStep(std::numeric_limits<int>::max(), 0);
     box.setKeepsUnfinishedText(true);
-    const auto owner = [&box, mode, &suffixes] { // what the windows do when settings or units change
-        box.setUnitMode(mode, QLatin1String(suffixes[mode]), 2, 0.001);
+    const auto owner = [&box, mode, units, &suffixes] { // what the windows do when settings or units change
+        box.setUnitMode(units ? 2 : mode, QLatin1String(suffixes[mode]), 2, 0.001);
         box.setStepFactor(256);
     };
     owner();
-    if (mode == 2)
+    if (units)
         box.setValue(7.5);
     else
         box.setValue(7, 3);
@@ -446,21 +470,22 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
     QTest::keyClicks(&box, typed);
+    // Every character typed is on show, whatever the box makes of it.
     const QString shown = box.text();
-    const auto held = [&box, mode] {
-        return mode == 2 ? QString::number(box.value(), 'f', 2) : QStringLiteral("%1 %2").arg(box.getStep()).arg(box.getUStep());
+    QCOMPARE(shown, typed + QLatin1String(suffixes[mode]));
+    const auto held = [&box, mode, units] {
+        return units ? QString::number(box.value(), 'f', 2) : QStringLiteral("%1 %2").arg(box.getStep()).arg(box.getUStep());
     };
-    QCOMPARE(box.commitText(), why.isEmpty());
+    QCOMPARE(TypedText::take(&box).isEmpty(), why.isEmpty());
     QCOMPARE(held(), holds);
     if (why.isEmpty()) {
         QVERIFY(!box.untakenText());
         return;
     }
-    QCOMPARE(shown, typed + QLatin1String(suffixes[mode]));
-    QCOMPARE(box.whyNoTarget(), why);
+    QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(box.untakenText().value_or("<none>"), shown);
     owner();
-    if (mode == 2)
+    if (units)
         box.setValue(7.5);
     else
         box.setValue(7, 3);
@@ -473,13 +498,13 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     other.setFocus();
     box.setFocus();
     QCOMPARE(box.text(), shown);
-    QCOMPARE(box.commitText(), false);
-    QCOMPARE(box.whyNoTarget(), why);
+    QCOMPARE(TypedText::take(&box).isEmpty(), false);
+    QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(held(), holds);
     // Typed over, it goes.
     typeText(box, QStringLiteral("8"));
-    QVERIFY(box.commitText());
-    QCOMPARE(held(), mode == 2 ? QStringLiteral("8.00") : QStringLiteral("8 0"));
+    QVERIFY(TypedText::take(&box).isEmpty());
+    QCOMPARE(held(), units ? QStringLiteral("8.00") : QStringLiteral("8 0"));
 }
 
 void TestStepSpinBox::longLongTextStates()
@@ -495,8 +520,10 @@ void TestStepSpinBox::longLongTextStates()
     QCOMPARE(state(QStringLiteral("-")), QValidator::Intermediate);
     QCOMPARE(state(QStringLiteral("9223372036854775807")), QValidator::Acceptable);
     QCOMPARE(state(QStringLiteral("-9223372036854775808")), QValidator::Acceptable);
-    QCOMPARE(state(QStringLiteral("9223372036854775808")), QValidator::Invalid);
-    QCOMPARE(state(QStringLiteral("12a")), QValidator::Invalid);
+    QCOMPARE(state(QStringLiteral("9223372036854775808")), QValidator::Intermediate);
+    QCOMPARE(state(QStringLiteral("12a")), QValidator::Intermediate);
+    QCOMPARE(box.read(QStringLiteral("9223372036854775808")), TypedText::Reading::Beyond);
+    QCOMPARE(box.read(QStringLiteral("12a")), TypedText::Reading::NoNumber);
     // Asking changes nothing.
     QCOMPARE(box.value(), qint64(0));
 }
@@ -541,7 +568,10 @@ void TestStepSpinBox::longLongTypedValue()
     QCOMPARE(box.value(), Q_INT64_C(-1234567890123));
     focusIn(box);
     focusOut(box);
-    QCOMPARE(box.text(), QStringLiteral("-1234567890123"));
+    QCOMPARE(box.text(), QStringLiteral("-"));
+    QCOMPARE(box.value(), Q_INT64_C(-1234567890123));
+    QCOMPARE(TypedText::take(&box),
+             QStringLiteral("\"-\" is not a whole number from -9223372036854775808 to 9223372036854775807"));
 }
 
 QTEST_MAIN(TestStepSpinBox)
