@@ -204,7 +204,7 @@ SettingsDlg::SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInte
             [this](int, QDateTime, status_t, chart_data_t, analog_data_t, bool connected, int mode) {
                 controllerReachable = connected && mode == 2;
                 if (connected && mode >= 0)
-                    knownMode = mode;
+                    takeMode(mode);
                 updateApplyEnabled();
             });
 
@@ -772,18 +772,27 @@ void SettingsDlg::readModeAfterFailure()
                   [this](SettingsJob& read, AxisCourier::Outcome outcome) {
                       if (outcome != AxisCourier::Outcome::Done)
                           return;
-                      knownMode = read.mode;
-                      if (knownMode == 1) {
+                      if (read.mode == 1) {
                           // No firmware version: the image it ran is gone.
                           controllerSettings->firmwareMajor = controllerSettings->firmwareMinor =
                               controllerSettings->firmwareRelease = 0;
                           if (ControllerPageWgt* about = controllerPage(P::AboutDevice))
                               about->FromClassToUi();
-                          applyTreeState(motorSettings->entype.EngineType);
-                          makeCurrent(P::AboutDevice);
                       }
+                      takeMode(read.mode);
                       updateApplyEnabled();
                   });
+}
+
+void SettingsDlg::takeMode(int mode)
+{
+    if (mode == knownMode)
+        return;
+    knownMode = mode;
+    // However it got there, a controller in its bootloader takes nothing but a firmware image.
+    applyTreeState(motorSettings->entype.EngineType);
+    if (mode == 1)
+        makeCurrent(P::AboutDevice);
 }
 
 void SettingsDlg::takeBackFirmware()

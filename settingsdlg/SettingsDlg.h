@@ -187,6 +187,8 @@ private:
     void takeBackFirmware();
     // After a failed upload: the mode the controller is in now, on the courier.
     void readModeAfterFailure();
+    // The mode a sample or a read found: the pages it cannot take greyed, or usable again.
+    void takeMode(int mode);
     void runPutOffReloads();
     void initPages();
     ControllerPageWgt* controllerPage(SettingsPage position) const;

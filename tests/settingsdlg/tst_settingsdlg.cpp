@@ -331,6 +331,8 @@ private slots:
         QTest::newRow("bootloader") << true << false << QList<int>{} << "1-15 17-41 42-48";
         // A damaged image leaves the controller in its bootloader: its pages only.
         QTest::newRow("bootloader after a failed update") << true << false << QList<int>{} << "1-15 17-41 42-48";
+        // Dropped into it by itself while the dialog is open, as polling tells it.
+        QTest::newRow("bootloader while open") << true << false << QList<int>{} << "1-15 17-41 42-48";
     }
 
     void treeStateFollowsModeTypeAndKind()
@@ -341,12 +343,21 @@ private slots:
         QFETCH(QString, off);
         open(stepperAxis);
         const bool failedUpdate = QByteArray(QTest::currentDataTag()).contains("failed update");
-        if (bootloader && !failedUpdate) {
+        const bool whileOpen = QByteArray(QTest::currentDataTag()).contains("while open");
+        const auto enterBootloader = [&] {
             QCOMPARE(trovsim_enter_bootloader(axis, 1), 0);
             gateway->close_device(handle);
             handle = gateway->open_device(axis);
-        }
+        };
+        if (bootloader && !failedUpdate && !whileOpen)
+            enterBootloader();
         auto shown = dialog(multiaxis);
+        if (whileOpen) {
+            shown->show();
+            shown->findChild<QTreeWidget*>()->setCurrentItem(shown->treeItem(SettingsPage::Power));
+            enterBootloader();
+            emit poller->finished(0, QDateTime(), status_t{}, chart_data_t{}, analog_data_t{}, true, 1);
+        }
         QTemporaryDir folder;
         if (failedUpdate) {
             QFile image(folder.filePath("damaged.cod"));
