@@ -280,8 +280,9 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
     SettingsDlg& d = dialog;
     MotorSettings* const motor = d.motorSettings;
     const bool dropped = job.wasDropped();
-    const QString unsent = outcome == Outcome::NotSent ? tr("not written: the write did not start")
-                                                       : tr("cut short before it was written");
+    const QString unsent = dropped                        ? tr("the dialog was closed before it was written")
+                           : outcome == Outcome::NotSent ? tr("not written: the write did not start")
+                                                         : tr("cut short before it was written");
     QList<int> refused;
     bool readBack = false;
     for (int index = 0; index < MotorSettings::RecordCount; ++index) {
@@ -314,9 +315,15 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
     const bool critical = SettingsDlg::isCriticalChange(before, *motor);
     d.stagePages.takeApply(job, outcome == Outcome::NotSent, unsent, report.get());
     if (dropped) {
-        // Cancelled or closed meanwhile: the containers hold what the controller took; nothing
-        // more goes out and nothing is told.
+        // Cancelled or closed meanwhile: the containers hold what the controller took and nothing
+        // more goes out; what was written and what not is told all the same, over the window
+        // when the dialog has gone.
+        if (critical)
+            emit d.SgnChangeCritSettings();
         emit d.SgnChangeSettings();
+        const SettingsDlg::OperationScope operation(&d);
+        report->tell(d.isVisible() ? &d : d.parentWidget(), d.logPrefix(),
+                     tr("The settings dialog reads the controller again when it opens."));
         return;
     }
 

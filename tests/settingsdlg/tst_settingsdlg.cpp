@@ -783,20 +783,30 @@ private slots:
     // A STOP during a transfer of the dialog goes as soon as the call under way is in: a read cut
     // short leaves the pages as they were and says so, with the read offered again; a write cut
     // short names what it wrote and what not; a flash command after the cut does not go.
+    // Escape, Cancel or the title bar's close during Apply or Ok (five records, the second under
+    // way) lets that one end and writes no more, and the report names both.
     void stopCutsATransfer_data()
     {
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<QByteArray>("held");
-        QTest::newRow("opening read") << "read" << QByteArray("get_move_settings");
-        QTest::newRow("Apply") << "Apply" << QByteArray("set_edges_settings");
-        QTest::newRow("Save to flash") << "saveFlashBtn" << QByteArray("get_move_settings");
-        QTest::newRow("Restore from flash") << "restoreFlashBtn" << QByteArray("get_move_settings");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("opening read") << "read" << QByteArray("get_move_settings") << "STOP";
+        QTest::newRow("Apply") << "Apply" << QByteArray("set_edges_settings") << "STOP";
+        QTest::newRow("Save to flash") << "saveFlashBtn" << QByteArray("get_move_settings") << "STOP";
+        QTest::newRow("Restore from flash") << "restoreFlashBtn" << QByteArray("get_move_settings") << "STOP";
+        QTest::newRow("Apply, Escape") << "Apply" << QByteArray("set_secure_settings") << "Escape";
+        QTest::newRow("Ok, Escape") << "Ok" << QByteArray("set_secure_settings") << "Escape";
+        QTest::newRow("Apply, Cancel") << "Apply" << QByteArray("set_secure_settings") << "Cancel";
+        QTest::newRow("Ok, title bar's close") << "Ok" << QByteArray("set_secure_settings") << "close";
+        // Behind a call of the axis still under way: nothing of it was written.
+        QTest::newRow("Apply, Escape before it began") << "Apply" << QByteArray("get_status") << "Escape";
     }
 
     void stopCutsATransfer()
     {
         QFETCH(QString, transfer);
         QFETCH(QByteArray, held);
+        QFETCH(QString, cut);
         open(stepperAxis);
         AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 10001"));
         SettingsDlg shown(nullptr, poller.get(), gateway.get(), false, &courier);
@@ -810,18 +820,31 @@ private slots:
         home.FastHome += 7;
         QCOMPARE(gateway->set_home_settings(handle, &home), result_ok);
         const uint32_t fastHomeShown = shown.motorSettings->home.FastHome;
-        const bool apply = transfer == "Apply";
+        const bool apply = transfer == "Apply" || transfer == "Ok";
+        const bool stop = cut == "STOP";
         if (apply) {
             QCOMPARE(editPage(shown, SettingsPage::Borders), int(MotorSettings::EdgesRecord));
-            QCOMPARE(editPage(shown, SettingsPage::Pid), int(MotorSettings::PidRecord));
+            if (stop) {
+                QCOMPARE(editPage(shown, SettingsPage::Pid), int(MotorSettings::PidRecord));
+            } else {
+                QCOMPARE(editPage(shown, SettingsPage::MaximumRatings), int(MotorSettings::SecureRecord));
+                QCOMPARE(editPage(shown, SettingsPage::Power), int(MotorSettings::PowerRecord));
+                QCOMPARE(editPage(shown, SettingsPage::Brake), int(MotorSettings::BrakeRecord));
+                QCOMPARE(editPage(shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
+            }
         }
         takeLogMessages(log);
         trovsim_journal_clear();
         QCOMPARE(trovsim_hold_call(axis, held.constData()), 0);
+        if (held == "get_status")
+            courier.send(AxisCourier::Kind::Command, QStringLiteral("Reading the status"), [](DeviceInterface& device, device_t id) {
+                status_t state;
+                return device.get_status(id, &state);
+            });
         if (transfer == "read")
             shown.AllPagesFromDeviceToClassToUi(true, true);
         else if (apply)
-            shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+            shown.findChild<QDialogButtonBox*>()->button(transfer == "Ok" ? QDialogButtonBox::Ok : QDialogButtonBox::Apply)->click();
         else
             shown.findChild<QPushButton*>(transfer)->click();
         QCOMPARE(trovsim_wait_held(axis, held.constData(), 5000), 0);
@@ -831,13 +854,38 @@ private slots:
             QVERIFY2(!shown.findChild<QPushButton*>(name)->isEnabled(), name);
         auto* buttons = shown.findChild<QDialogButtonBox*>();
         QVERIFY(!buttons->button(QDialogButtonBox::Ok)->isEnabled() && buttons->button(QDialogButtonBox::Cancel)->isEnabled());
-        courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
-                     [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+        if (stop)
+            courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
+                         [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+        else if (cut == "Escape")
+            QTest::keyClick(&shown, Qt::Key_Escape);
+        else if (cut == "Cancel")
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        else
+            shown.close();
         QCOMPARE(trovsim_release_call(axis, held.constData()), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), 1, 5000);
+        if (stop)
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), 1, 5000);
         QVERIFY(settled(shown));
         QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
         auto* line = shown.findChild<QLabel*>(QStringLiteral("transferLbl"));
+        if (!stop) {
+            // The dialog has gone; the box and the log say what reached the controller and what not.
+            QVERIFY(!shown.isVisible());
+            const bool began = held == "set_secure_settings";
+            QCOMPARE(setCalls(), began ? QStringList({"set_edges_settings", "set_secure_settings"}) : QStringList());
+            QCOMPARE(prompter.texts.size(), 1);
+            const QStringList logged = takeLogMessages(log);
+            const QStringList pages{"Borders", "Maximum ratings", "Power management", "Brake control", "Home position"};
+            for (const QString& page : pages.mid(began ? 2 : 0)) {
+                const QString named = page + ": the dialog was closed before it was written";
+                QVERIFY2(prompter.texts[0].contains(named + "\n"), qPrintable(prompter.texts[0]));
+                QVERIFY2(logged.contains(named + "; not applied"), qPrintable(logged.join('|')));
+            }
+            QVERIFY2(prompter.texts[0].contains("These were applied: Borders, Maximum ratings.") == began,
+                     qPrintable(prompter.texts[0]));
+            return;
+        }
         if (apply) {
             // The write under way went; the one after it did not.
             QCOMPARE(setCalls(), QStringList{"set_edges_settings"});
