@@ -709,8 +709,7 @@ void MainWindow::takeReconnectRead(const ReconnectRead& read, quint64 spell, res
     // it from here, and its settings are not taken for ours.
     if (!foreignController) {
         status->enableControls();
-        settingsDlg->motorSettings->takeBasicRecordsRead(read.settings);
-        settingsDlg->AllPagesFromDeviceToClassToUi(false, false);
+        settingsDlg->takeReturnRead(read.settings);
     }
 }
 

@@ -494,6 +494,19 @@ QString SettingsDlg::axisText() const
                                                  : updateThread->deviceNameText;
 }
 
+void SettingsDlg::takeReturnRead(const MotorSettings& read)
+{
+    // Only pages on show, drawn from the containers, hold the operator's edits.
+    if (isVisible() && pagesCurrent)
+        transfers.keepTypedEdits(tr("typed while the controller was away"));
+    if (operationDepth > 0) {
+        motorSettings->takeBasicRecordsRead(read);
+        putOff.pages = true;
+        return;
+    }
+    transfers.redraw(&read);
+}
+
 void SettingsDlg::takeStartRead(const ReconnectRead& read)
 {
     controllerSettings->takeIdentity(read.identity);
@@ -874,21 +887,25 @@ void SettingsDlg::reject()
 {
     // Cancel and Escape drop the program pages' edits and whatever of a transfer has not gone
     // yet; the controller pages are read anew at the next showing.
-    acceptAfterApply = false;
-    runner->dropAll();
-    dropUnappliedEdits();
-    dropProgramEdits();
+    dropWhatIsUnapplied();
     QDialog::reject();
 }
 
 void SettingsDlg::closeEvent(QCloseEvent* event)
 {
     analogDataWanted = false;
+    dropWhatIsUnapplied();
+    event->accept();
+}
+
+void SettingsDlg::dropWhatIsUnapplied()
+{
     acceptAfterApply = false;
     runner->dropAll();
     dropUnappliedEdits();
     dropProgramEdits();
-    event->accept();
+    // The controller pages keep what was typed until the next showing reads them anew.
+    pagesCurrent = false;
 }
 
 void SettingsDlg::fitWidestPage()

@@ -87,12 +87,31 @@ void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome)
                         true);
 }
 
-void SettingsTransfers::redraw()
+void SettingsTransfers::redraw(const MotorSettings* basic)
 {
-    show(nullptr, false, false);
+    show(nullptr, false, false, basic);
 }
 
-void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage)
+void SettingsTransfers::keepTypedEdits(const QString& why)
+{
+    SettingsDlg& d = dialog;
+    const ApplyReport typed = editsOnThePages(why);
+    if (typed.allApplied())
+        return;
+    if (!d.editsLeftUnapplied)
+        d.unapplied = ApplyReport();
+    // A page already marked keeps its reason.
+    QStringList marked;
+    for (const ApplyReport::Unapplied& entry : d.unapplied.notWritten())
+        marked << entry.what;
+    for (const ApplyReport::Unapplied& entry : typed.notWritten()) {
+        if (!marked.contains(entry.what))
+            d.unapplied.notApplied(entry.pages, entry.what, entry.why);
+    }
+    d.editsLeftUnapplied = true;
+}
+
+void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage, const MotorSettings* basic)
 {
     SettingsDlg& d = dialog;
     if (read)
@@ -112,6 +131,9 @@ void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage)
             holders.notApplied(pagesHoldingEdit(*d.motorSettings, kept, index), QString(), QString());
         }
     }
+    // Taken only now: an edit is what differs from what its page was drawn from.
+    if (basic)
+        d.motorSettings->takeBasicRecordsRead(*basic);
     if (d.controllerMode() == 1) {
         d.wholeRead = true;
         d.applyTreeState(d.motorSettings->entype.EngineType);
@@ -157,6 +179,7 @@ void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage)
     // them, and an untouched page must give back what was read, not its form's defaults.
     for (ControllerPageWgt* other : d.otherMotorPages(d.motorSettings->entype.EngineType))
         other->FromClassToUi();
+    d.pagesCurrent = true;
     if (keep) {
         showEditsAgain(kept, held, holders);
         d.markUnapplied(d.unapplied);

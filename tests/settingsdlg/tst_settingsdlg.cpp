@@ -21,6 +21,7 @@
 #include "device/UpdateThread.h"
 #include "pages/ControllerPageWgt.h"
 #include "settings_model/MotorSettings.h"
+#include "settings_model/ReconnectRead.h"
 #include "settings_model/CyclicSettings.h"
 #include "settingsdlg/PageSliderSetupWgt.h"
 #include "settingsdlg/SettingsDlg.h"
@@ -644,14 +645,18 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("why");
-        // The controller comes back as the main window reloads the pages then; the typed right
-        // border stays on its page, marked, and the next Ok writes it.
+        // The controller comes back as the windows take it; the typed right border stays on its
+        // page, marked, the pages without an edit show what was read, and the next Ok writes it.
         QTest::addColumn<bool>("back");
-        QTest::newRow("lost") << "lost" << "the controller is lost" << false;
-        QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false;
-        QTest::newRow("firmware update") << "firmware" << "a firmware update is running" << false;
-        QTest::newRow("unplugged, back") << "lost" << "the controller is lost" << true;
-        QTest::newRow("in its bootloader, back") << "bootloader" << "the controller is in its bootloader" << true;
+        // Typed while the controller is away, with no Ok before it is back.
+        QTest::addColumn<bool>("typedWhileAway");
+        QTest::newRow("lost") << "lost" << "the controller is lost" << false << false;
+        QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false << false;
+        QTest::newRow("firmware update") << "firmware" << "a firmware update is running" << false << false;
+        QTest::newRow("unplugged, back") << "lost" << "the controller is lost" << true << false;
+        QTest::newRow("in its bootloader, back") << "bootloader" << "the controller is in its bootloader" << true
+                                                 << false;
+        QTest::newRow("typed while unplugged, back") << "lost" << "" << true << true;
     }
 
     void okKeepsTheEditsWhileTheControllerTakesNoSettings()
@@ -659,6 +664,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, why);
         QFETCH(bool, back);
+        QFETCH(bool, typedWhileAway);
         open(stepperAxis);
         auto shown = dialog(!back);
         shown->show();
@@ -666,15 +672,17 @@ private slots:
         auto* rightBorder = shown->page(SettingsPage::Borders)->findChild<StepSpinBox*>("rightBorderBox");
         const auto rightBorderShown = [&] { return rightBorder->getStep(); };
         int index = int(MotorSettings::EdgesRecord);
-        if (back) {
+        const auto typeRightBorder = [&] {
             shown->findChild<QTreeWidget*>()->setCurrentItem(shown->treeItem(SettingsPage::Borders));
             QVERIFY(rightBorderShown() != 8000);
             typeInto(rightBorder, "8000");
             QTest::keyClick(rightBorder, Qt::Key_Tab);
             QCOMPARE(rightBorderShown(), 8000);
-        } else {
+        };
+        if (back && !typedWhileAway)
+            typeRightBorder();
+        else if (!back)
             index = editPage(*shown, edited);
-        }
         QTemporaryDir folder;
         QFile image(folder.filePath("fw.cod"));
         if (state == "lost") {
@@ -696,33 +704,46 @@ private slots:
             shown->firmwareThread->start();
             QCOMPARE(trovsim_wait_held(axis, "command_update_firmware", 5000), 0);
         }
+        if (typedWhileAway)
+            typeRightBorder();
         takeLogMessages(log);
         trovsim_journal_clear();
-        click(*shown, QDialogButtonBox::Ok);
-        if (state == "firmware") {
-            QCOMPARE(trovsim_release_call(axis, "command_update_firmware"), 0);
-            QVERIFY(shown->firmwareThread->wait(10000));
+        if (!typedWhileAway) {
+            click(*shown, QDialogButtonBox::Ok);
+            if (state == "firmware") {
+                QCOMPARE(trovsim_release_call(axis, "command_update_firmware"), 0);
+                QVERIFY(shown->firmwareThread->wait(10000));
+            }
+            QCOMPARE(setCalls(), QStringList());
+            QVERIFY(shown->isVisible());
+            QCOMPARE(editedRecord(*shown, edited), index);
+            const QString line = "Nothing was applied: " + why + ".";
+            QVERIFY2(prompter.texts.size() == 1 && prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts.join('|')));
+            QVERIFY(takeLogMessages(log).contains((back ? "" : "SN 10001: ") + line));
+            if (!back)
+                return;
+            QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
         }
-        QCOMPARE(setCalls(), QStringList());
-        QVERIFY(shown->isVisible());
-        QCOMPARE(editedRecord(*shown, edited), index);
-        const QString line = "Nothing was applied: " + why + ".";
-        QVERIFY2(prompter.texts.size() == 1 && prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts.join('|')));
-        QVERIFY(takeLogMessages(log).contains((back ? "" : "SN 10001: ") + line));
-        if (!back)
-            return;
-        QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
 
-        // Back, as the main window takes it at its first good sample.
+        // Back, its rated current changed meanwhile, as the windows take it at their first good
+        // sample: the basic records read on the axis' courier handed to the dialog.
         QCOMPARE(trovsim_plug(axis, 1), 0);
         gateway->close_device(handle);
         handle = gateway->open_device(axis);
         QVERIFY(handle != -1);
+        engine_settings_t engine;
+        QCOMPARE(gateway->get_engine_settings(handle, &engine), result_ok);
+        engine.NomCurrent += 10;
+        QCOMPARE(gateway->set_engine_settings(handle, &engine), result_ok);
         emit poller->finished(0, QDateTime(), status_t{}, chart_data_t{}, analog_data_t{}, true, 2);
-        shown->motorSettings->readBasicFromDevice();
-        QVERIFY(shown->AllPagesFromDeviceToClassToUi(false, false));
+        ReconnectRead read(ReconnectRead::What::Settings, *shown->controllerSettings, *shown->motorSettings);
+        QCOMPARE(read.run(*gateway, handle), result_ok);
+        shown->takeReturnRead(read.settings);
         QCOMPARE(rightBorderShown(), 8000);
         QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
+        QCOMPARE(shown->motorSettings->engine.NomCurrent, engine.NomCurrent);
+        QCOMPARE(editedRecord(*shown, SettingsPage::StepperMotor), -1);
+        QCOMPARE(prompter.texts.size(), typedWhileAway ? 0 : 1);
         // A reload that reads the controller again keeps it too.
         QVERIFY(shown->AllPagesFromDeviceToClassToUi(true, true));
         QVERIFY(settled(*shown));
