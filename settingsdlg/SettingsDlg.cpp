@@ -938,6 +938,14 @@ void SettingsDlg::fitWidestPage()
         std::max(treeMinimumWidth, names + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
 }
 
+bool SettingsDlg::event(QEvent* event)
+{
+    // Its width before it is placed: a window placed for a narrower one ends off its place.
+    if (event->type() == QEvent::Polish)
+        fitWidestPage();
+    return QDialog::event(event);
+}
+
 void SettingsDlg::showEvent(QShowEvent* event)
 {
     fitWidestPage();
