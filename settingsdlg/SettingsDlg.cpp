@@ -941,14 +941,18 @@ void SettingsDlg::fitWidestPage()
 bool SettingsDlg::event(QEvent* event)
 {
     // Its width before it is placed: a window placed for a narrower one ends off its place.
-    if (event->type() == QEvent::Polish)
+    if (event->type() == QEvent::Polish) {
         fitWidestPage();
+        fittedAtPolish = true;
+    }
     return QDialog::event(event);
 }
 
 void SettingsDlg::showEvent(QShowEvent* event)
 {
-    fitWidestPage();
+    // Fitted again at each showing, but once at the first.
+    if (!std::exchange(fittedAtPolish, false))
+        fitWidestPage();
     analogDataWanted = false;
     updateModifiedMark();
     updateApplyEnabled();

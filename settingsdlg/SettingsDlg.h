@@ -243,6 +243,8 @@ private:
     bool wholeRead = true;
     // The controller pages were drawn from the containers, and what differs was typed since.
     bool pagesCurrent = false;
+    // Fitted to its widest page as it was polished, for its first showing.
+    bool fittedAtPolish = false;
     // Ok was pressed while its Apply went to the controller: it closes once all is applied.
     bool acceptAfterApply = false;
     // The last firmware run failed: once it has ended the controller's mode is read again.
