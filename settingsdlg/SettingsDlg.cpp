@@ -498,7 +498,7 @@ void SettingsDlg::takeReturnRead(const MotorSettings& read)
 {
     // Only pages on show, drawn from the containers, hold the operator's edits.
     if (isVisible() && pagesCurrent)
-        transfers.keepTypedEdits(tr("typed while the controller was away"));
+        transfers.keepTypedEdits(tr("the controller was away; Ok or Apply writes it"));
     if (operationDepth > 0) {
         motorSettings->takeBasicRecordsRead(read);
         putOff.pages = true;
