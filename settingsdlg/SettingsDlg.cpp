@@ -496,8 +496,15 @@ QString SettingsDlg::axisText() const
 
 void SettingsDlg::takeReturnRead(const MotorSettings& read)
 {
-    // Only pages on show, drawn from the containers, hold the operator's edits.
-    if (isVisible() && pagesCurrent)
+    // Hidden, it holds no edit, and its next showing reads every page.
+    if (!isVisible()) {
+        motorSettings->takeBasicRecordsRead(read);
+        setEngineType();
+        emit SgnChangeSettings();
+        return;
+    }
+    // Only pages drawn from the containers hold the operator's edits.
+    if (pagesCurrent)
         transfers.keepTypedEdits(tr("the controller was away; Ok or Apply writes it"));
     if (operationDepth > 0) {
         motorSettings->takeBasicRecordsRead(read);
