@@ -13,6 +13,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -51,7 +54,15 @@ QMargins& learnedFrame()
 }
 
 const char* const wantedSizeProperty = "tolmoWantedSize";
+const char* const keeperName = "tolmoOnScreenKeeper";
 const char* const cutSizeProperty = "tolmoCutSize";
+
+// A screen half as wide again as the window has room to keep what it must leave in sight
+// (1366x768 for a window of 800); on a smaller one the window may cover it.
+bool roomBeside(const QRect& screen, const QRect& frame)
+{
+    return qint64(screen.width()) * 2 >= qint64(frame.width()) * 3;
+}
 
 bool framed(const QWidget& window)
 {
@@ -62,7 +73,30 @@ bool framed(const QWidget& window)
 class OnScreenKeeper : public QObject
 {
 public:
-    explicit OnScreenKeeper(QWidget* window) : QObject(window), window(window) { window->installEventFilter(this); }
+    explicit OnScreenKeeper(QWidget* window) : QObject(window), window(window)
+    {
+        setObjectName(QLatin1String(keeperName));
+        window->installEventFilter(this);
+    }
+
+    static OnScreenKeeper* of(const QWidget& window)
+    {
+        return dynamic_cast<OnScreenKeeper*>(
+            window.findChild<QObject*>(QLatin1String(keeperName), Qt::FindDirectChildrenOnly));
+    }
+
+    // Where the widgets kept in sight are on the screen, those on show.
+    QVector<QRect> areasInSight() const
+    {
+        QVector<QRect> areas;
+        for (const QPointer<QWidget>& widget : inSight) {
+            if (widget && widget->isVisible() && !widget->window()->isMinimized())
+                areas.append(QRect(widget->mapToGlobal(QPoint()), widget->size()));
+        }
+        return areas;
+    }
+
+    QList<QPointer<QWidget>> inSight;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -84,6 +118,11 @@ public:
             awaitingFrame = !framed(*window);
             if (!maximised())
                 place();
+            // Where it goes: openbox at times maps the first window a program shows at the
+            // screen's corner instead, and the window is put back once its frame is known.
+            asked.reset();
+            if (awaitingFrame && window->testAttribute(Qt::WA_Moved))
+                asked = window->pos();
             return handled;
         }
         // Framed at last: the real frame may be larger than the guess the first placement had.
@@ -100,7 +139,6 @@ public:
         return false;
     }
 
-private:
     bool maximised() const { return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 
     void place()
@@ -111,13 +149,24 @@ private:
         const QSize sides(frame.left() + frame.right(), frame.top() + frame.bottom());
         // A top-level window's position is that of its frame.
         const QRect outer(window->pos(), window->size() + sides);
+        QRect wanted = outer;
+        if (asked && framed(*window)) {
+            wanted.moveTopLeft(*asked);
+            asked.reset();
+        }
         const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint()) + sides;
-        const QRect placed = frameOnScreen(outer, minimum, screenGeometries());
+        const QVector<QRect> screens = screenGeometries();
+        QRect placed = frameOnScreen(wanted, minimum, screens);
+        if (const QRect* screen = screenHoldingFrame(placed, screens); screen && roomBeside(*screen, placed)) {
+            const FrameClearing clear = clearOf({placed}, areasInSight(), *screen, minimum.height());
+            placed = QRect(placed.topLeft() + clear.shift, QSize(placed.width(), clear.height));
+        }
         if (placed == outer)
             return;
         applyPlace(*window, QRect(placed.topLeft(), placed.size() - sides), window->size());
     }
 
+private:
     // Until the window manager frames a window, Qt takes a position it is given as that of the
     // window's inside, and the title bar would land above it: the frame's place is asked for
     // as the window is mapped.
@@ -132,6 +181,7 @@ private:
     QWidget* const window;
     QPointer<QWindow> watchedHandle;
     bool awaitingFrame = false;
+    std::optional<QPoint> asked;
 };
 
 } // namespace
@@ -152,6 +202,89 @@ QRect frameOnScreen(const QRect& frame, QSize minimum, const QVector<QRect>& scr
     if (placed.top() < screen->top())
         placed.moveTop(screen->top());
     return placed;
+}
+
+FrameClearing clearOf(const QVector<QRect>& frames, const QVector<QRect>& areas, const QRect& screen,
+                      int minimumHeight, const QRect& over)
+{
+    const int height = frames.isEmpty() ? 0 : frames.first().height();
+    const auto covers = [&](QPoint shift, int tall) {
+        for (const QRect& frame : frames) {
+            const QRect moved(frame.topLeft() + shift, QSize(frame.width(), tall));
+            for (const QRect& area : areas) {
+                if (moved.intersects(area))
+                    return true;
+            }
+        }
+        return false;
+    };
+    FrameClearing kept{QPoint(), height};
+    if (!covers(QPoint(), height))
+        return kept;
+    // Each edge of a frame just beside an area, or against the screen's edge.
+    QVector<int> xs{0}, ys{0};
+    for (const QRect& frame : frames) {
+        xs << screen.left() - frame.left() << screen.right() - frame.right();
+        ys << screen.top() - frame.top() << screen.bottom() - frame.bottom();
+        for (const QRect& area : areas) {
+            xs << area.right() + 1 - frame.left() << area.left() - 1 - frame.right();
+            ys << area.bottom() + 1 - frame.top() << area.top() - 1 - frame.bottom();
+        }
+    }
+    // Over the window first, then whole, then the least move and cut.
+    const auto rank = [](bool isOver, bool whole, qint64 cost) { return std::make_tuple(!isOver, !whole, cost); };
+    bool found = false;
+    std::tuple<bool, bool, qint64> least;
+    FrameClearing best = kept;
+    for (int dx : xs) {
+        for (int dy : ys) {
+            const QPoint shift(dx, dy);
+            // The tallest that ends on the screen, or just above an area.
+            int room = height;
+            bool across = true;
+            for (const QRect& frame : frames) {
+                across = across && frame.left() + dx >= screen.left() && frame.right() + dx <= screen.right()
+                         && frame.top() + dy >= screen.top();
+                room = std::min(room, screen.bottom() - (frame.top() + dy) + 1);
+            }
+            if (!across)
+                continue;
+            QVector<int> heights{room};
+            for (const QRect& frame : frames) {
+                for (const QRect& area : areas)
+                    heights << area.top() - (frame.top() + dy);
+            }
+            for (int tall : heights) {
+                if (tall > room || tall < minimumHeight || covers(shift, tall))
+                    continue;
+                const QRect first(frames.first().topLeft() + shift, QSize(frames.first().width(), tall));
+                const auto ranked = rank(over.isNull() || over.contains(first.center()), tall == height,
+                                         qint64(std::abs(dx)) + std::abs(dy) + (height - tall));
+                if (!found || ranked < least) {
+                    found = true;
+                    least = ranked;
+                    best = FrameClearing{shift, tall};
+                }
+            }
+        }
+    }
+    return best;
+}
+
+void keepInSight(QWidget* window, const QList<QWidget*>& widgets)
+{
+    OnScreenKeeper* keeper = window ? OnScreenKeeper::of(*window) : nullptr;
+    if (!keeper)
+        return;
+    keeper->inSight.clear();
+    for (QWidget* widget : widgets)
+        keeper->inSight.append(widget);
+}
+
+void placeInSight(QWidget& window)
+{
+    if (OnScreenKeeper* keeper = OnScreenKeeper::of(window); keeper && !keeper->maximised())
+        keeper->place();
 }
 
 void keepOnScreen(QWidget* window)
@@ -193,24 +326,54 @@ QRect placeWindow(QPoint position, QSize size, QSize minimum, const QVector<QRec
     return QRect(position, placed);
 }
 
-void placeFirstShow(QWidget& window, const QWidget* over, int offset)
+void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVector<int>& cascade)
 {
     if (window.testAttribute(Qt::WA_Moved) || window.isVisible())
         return;
+    // A window settles its size as it is polished: placed at the size it shows with.
+    window.ensurePolished();
     if (QLayout* layout = window.layout())
         layout->activate();
     const QMargins frame = windowFrame(window);
-    const QSize size = window.size().expandedTo(window.minimumSizeHint())
-                       + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize sides(frame.left() + frame.right(), frame.top() + frame.bottom());
+    // Not sized yet, it shows at its size hint.
+    const QSize inner = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+    const QSize size = inner.expandedTo(window.minimumSizeHint()) + sides;
     const QVector<QRect> screens = screenGeometries();
-    QPoint centre = over && over->isVisible() ? over->frameGeometry().center() : QPoint();
-    if (!over || !over->isVisible()) {
+    const bool overShown = over && over->isVisible();
+    QPoint centre = overShown ? over->frameGeometry().center() : QPoint();
+    if (!overShown) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         centre = screen ? screen->availableGeometry().center() : QPoint(size.width() / 2, size.height() / 2);
     }
-    QRect placed(centre - QPoint(size.width() / 2, size.height() / 2) + QPoint(offset, offset), size);
-    placed = frameOnScreen(placed, size, screens);
-    window.move(placed.topLeft());
+    // Its own frame first, then those placed with it, all moved alike: each stays a step over
+    // the one before wherever they go.
+    const QRect base(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    QVector<QRect> frames{base.translated(offset, offset)};
+    QRect span = frames.first();
+    for (int other : cascade) {
+        if (other == offset)
+            continue;
+        frames << base.translated(other, other);
+        span |= frames.last();
+    }
+    const QPoint onScreen = frameOnScreen(span, span.size(), screens).topLeft() - span.topLeft();
+    for (QRect& placed : frames)
+        placed.translate(onScreen);
+    QRect placed = frames.first();
+    const OnScreenKeeper* keeper = OnScreenKeeper::of(window);
+    if (const QRect* screen = screenHoldingFrame(placed, screens);
+        keeper && overShown && screen && roomBeside(*screen, placed)) {
+        const int minimumHeight = window.minimumSize().expandedTo(window.minimumSizeHint()).height() + sides.height();
+        const FrameClearing clear =
+            clearOf(frames, keeper->areasInSight(), *screen, minimumHeight, over->frameGeometry());
+        placed = QRect(placed.topLeft() + clear.shift, QSize(placed.width(), clear.height));
+    }
+    placed = frameOnScreen(placed, placed.size(), screens);
+    if (placed.height() < size.height())
+        applyPlace(window, QRect(placed.topLeft(), placed.size() - sides), size - sides);
+    else
+        window.move(placed.topLeft());
 }
 
 void applyPlace(QWidget& window, const QRect& placed, QSize wanted)

@@ -1,6 +1,7 @@
 #ifndef WINDOWPLACEMENT_H
 #define WINDOWPLACEMENT_H
 
+#include <QList>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -42,15 +43,40 @@ QRect frameOnScreen(const QRect& frame, QSize minimum, const QVector<QRect>& scr
 // application font, with room beside it for the title bar's icon and buttons.
 int widthForTitle(const QWidget& window);
 
+// Where frames placed together (a window and those stepped off it, all of one height) go so
+// that none covers any of areas: moved as little as can be, else made shorter too, but no
+// shorter than minimumHeight, wholly on the screen; first where the first frame's centre
+// stays within over, when it is given. No shift and their own height when none covers an area
+// already, or when the screen has no room for that.
+struct FrameClearing
+{
+    QPoint shift;
+    int height = 0;
+};
+FrameClearing clearOf(const QVector<QRect>& frames, const QVector<QRect>& areas, const QRect& screen,
+                      int minimumHeight, const QRect& over = QRect());
+
 // A window about to be shown that no stored place or earlier showing has put anywhere goes
 // centred over `over` (over its screen when none), `offset` further down and right, wholly on
 // that screen: left to itself the window manager puts it where it likes, in the corner at
-// times, or on another window of the same kind.
-void placeFirstShow(QWidget& window, const QWidget* over, int offset = 0);
+// times, or on another window of the same kind. cascade: the offsets of the windows placed so
+// with it (its own among them), which keep clear of the widgets kept in sight together, so
+// that each stays a step over the one before.
+void placeFirstShow(QWidget& window, const QWidget* over, int offset = 0, const QVector<int>& cascade = {});
 
 // Puts a window wholly on its screen, frame and title bar included, every time it is shown,
-// once it has its real size; a maximised or full-screen window is left to the window manager.
-// Called as the window is built, before any other event filter of its own is installed.
+// once it has its real size; a maximised or full-screen window is left to the window manager,
+// and one that it maps elsewhere than asked goes where it was asked to. Called as the window
+// is built, before any other event filter of its own is installed.
 void keepOnScreen(QWidget* window);
+
+// Widgets (the STOP and Soft stop of the window that opens it) stay uncovered by the window
+// every time it is shown, where its screen has room beside it (half as wide
+// again as the window): the window moved as little as can be, else made shorter. After
+// keepOnScreen.
+void keepInSight(QWidget* window, const QList<QWidget*>& widgets);
+// Puts a window about to be shown where its showing would: on its screen, clear of what it
+// keeps in sight. For an owner that steps its windows off each other before showing them.
+void placeInSight(QWidget& window);
 
 #endif // WINDOWPLACEMENT_H

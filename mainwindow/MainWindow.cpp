@@ -168,6 +168,10 @@ MainWindow::InitStatus MainWindow::init(QWidget* messageParent)
     scriptDlg = new ScriptDlg(nullptr, settingsDlg->motorSettings, label);
     scriptDlg->setWindowFlags(scriptDlg->windowFlags() | Qt::Tool | Qt::WindowMaximizeButtonHint);
     connect(scriptDlg, &ScriptDlg::script_exception, this, &MainWindow::ScriptExceptionLog);
+    // Opened from here, they leave STOP and Soft stop in sight where the screen has room.
+    for (QWidget* opened : {static_cast<QWidget*>(settingsDlg), static_cast<QWidget*>(chartDlg),
+                            static_cast<QWidget*>(scriptDlg)})
+        keepInSight(opened, {ui->stopBtn, ui->sstpBtn});
 
     auto engine = std::make_unique<ScriptThread>(gateway, &deviceHandle);
     scriptThreadObject = engine.get();
@@ -715,8 +719,7 @@ void MainWindow::takeReconnectRead(const ReconnectRead& read, quint64 spell, res
     // it from here, and its settings are not taken for ours.
     if (!foreignController) {
         status->enableControls();
-        settingsDlg->motorSettings->takeBasicRecordsRead(read.settings);
-        settingsDlg->AllPagesFromDeviceToClassToUi(false, false);
+        settingsDlg->takeReturnRead(read.settings);
     }
 }
 

@@ -191,7 +191,7 @@ void AxisSlotStatus::readSettings(int a)
             }
             settingsUnread[a] = false;
             readAgainTold[a] = false;
-            window.settingsDlgs[a]->motorSettings->takeBasicRecordsRead(read->settings);
+            window.settingsDlgs[a]->takeReturnRead(read->settings);
             // Targets typed before go out in the unit the controller counts in now.
             for (int s = 0; s < window.axisCount(); ++s) {
                 if (window.axisOrder[s] == a) {

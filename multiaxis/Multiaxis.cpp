@@ -208,6 +208,11 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
                               ScriptDlg::defaultMultiaxisScriptPath());
     scriptDlg->setWindowFlags(scriptDlg->windowFlags() | Qt::Tool | Qt::WindowMaximizeButtonHint);
     scriptDlg->InitUI();
+    // Opened from here, they leave STOP and Soft stop in sight where the screen has room.
+    const QList<QWidget*> stops{ui->pushButton_STOP, ui->pushButton_softStop};
+    for (SettingsDlg* dialog : settingsDlgs)
+        keepInSight(dialog, stops);
+    keepInSight(scriptDlg, stops);
     fillDefaultScript();
     startScriptEngine();
 
@@ -663,13 +668,19 @@ void Multiaxis::openSettings(int s)
     // Stepped off the others before it is shown, so that the showing puts that place on its
     // screen; the first time over this window, each slot's a step further.
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
-    placeFirstShow(*dialog, this, s * step);
-    for (bool covered = true; covered;) {
-        covered = false;
+    QVector<int> cascade;
+    for (int slot = 0; slot < n; ++slot)
+        cascade << slot * step;
+    placeFirstShow(*dialog, this, s * step, cascade);
+    placeInSight(*dialog);
+    // Where the showing puts it, clear of STOP, and of the others' title bars.
+    for (int tries = 0, covered = 1; covered && tries < settingsDlgs.size(); ++tries) {
+        covered = 0;
         for (const SettingsDlg* other : settingsDlgs) {
             if (other != dialog && other->isVisible() && (other->pos() - dialog->pos()).manhattanLength() < step) {
                 dialog->move(other->pos() + QPoint(step, step));
-                covered = true;
+                placeInSight(*dialog);
+                covered = 1;
             }
         }
     }

@@ -92,8 +92,11 @@ void SettingsJob::readAll()
 void SettingsJob::writeMotor()
 {
     int count = 0;
-    for (int index = 0; index < MotorSettings::RecordCount; ++index)
+    for (int index = 0; index < MotorSettings::RecordCount; ++index) {
         count += motor.toWrite[index] ? 1 : 0;
+        // Unsent until tried: a job dropped before this step wrote none of them.
+        motorUnsent[size_t(index)] = motor.toWrite[index];
+    }
     add(count, [this](DeviceInterface&, device_t) {
         for (bool& flag : motor.reRead)
             flag = false;
@@ -110,8 +113,8 @@ void SettingsJob::writeMotor()
         // A mode read refused before the first record leaves every one unsent.
         cut = cut || refusedSinceLastLook();
         for (int index = 0; index < MotorSettings::RecordCount; ++index) {
-            if (motor.toWrite[index] && !tried[size_t(index)] && cut)
-                motorUnsent[size_t(index)] = true;
+            if (motor.toWrite[index] && !tried[size_t(index)])
+                motorUnsent[size_t(index)] = cut;
         }
         // What the controller corrected is read back: the pages then show what it holds.
         if (!cut)
@@ -126,8 +129,11 @@ void SettingsJob::writeMotor()
 void SettingsJob::writeStage()
 {
     int count = 0;
-    for (int index = 0; index < StageSettings::RecordCount; ++index)
-        count += stage.toWrite[index] && stage.valid[index] ? 1 : 0;
+    for (int index = 0; index < StageSettings::RecordCount; ++index) {
+        const bool flagged = stage.toWrite[index] && stage.valid[index];
+        count += flagged ? 1 : 0;
+        stageUnsent[size_t(index)] = flagged;
+    }
     add(count, [this](DeviceInterface& gateway, device_t id) {
         std::array<bool, StageSettings::RecordCount> tried{};
         bool cut = false;
@@ -140,8 +146,8 @@ void SettingsJob::writeStage()
         });
         cut = cut || refusedSinceLastLook();
         for (int index = 0; index < StageSettings::RecordCount; ++index) {
-            if (stage.toWrite[index] && stage.valid[index] && !tried[size_t(index)] && cut)
-                stageUnsent[size_t(index)] = true;
+            if (stage.toWrite[index] && stage.valid[index] && !tried[size_t(index)])
+                stageUnsent[size_t(index)] = cut;
         }
         constexpr size_t name = StageSettings::StageNameRecord;
         if (stage.toWrite[name] && stageWrites[name] == result_value_error && !cut) {

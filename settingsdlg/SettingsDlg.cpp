@@ -203,7 +203,7 @@ SettingsDlg::SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInte
             [this](int, QDateTime, status_t, chart_data_t, analog_data_t, bool connected, int mode) {
                 controllerReachable = connected && mode == 2;
                 if (connected && mode >= 0)
-                    knownMode = mode;
+                    takeMode(mode);
                 updateApplyEnabled();
             });
 
@@ -491,6 +491,26 @@ QString SettingsDlg::axisText() const
 {
     return controllerSettings->serialNumber != 0 ? tr("SN %1").arg(controllerSettings->serialNumber)
                                                  : updateThread->deviceNameText;
+}
+
+void SettingsDlg::takeReturnRead(const MotorSettings& read)
+{
+    // Hidden, it holds no edit, and its next showing reads every page.
+    if (!isVisible()) {
+        motorSettings->takeBasicRecordsRead(read);
+        setEngineType();
+        emit SgnChangeSettings();
+        return;
+    }
+    // Only pages drawn from the containers hold the operator's edits.
+    if (pagesCurrent)
+        transfers.keepTypedEdits(tr("the controller was away; Ok or Apply writes it"));
+    if (operationDepth > 0) {
+        motorSettings->takeBasicRecordsRead(read);
+        putOff.pages = true;
+        return;
+    }
+    transfers.redraw(&read);
 }
 
 void SettingsDlg::takeStartRead(const ReconnectRead& read)
@@ -815,18 +835,27 @@ void SettingsDlg::readModeAfterFailure()
                   [this](SettingsJob& read, AxisCourier::Outcome outcome) {
                       if (outcome != AxisCourier::Outcome::Done)
                           return;
-                      knownMode = read.mode;
-                      if (knownMode == 1) {
+                      if (read.mode == 1) {
                           // No firmware version: the image it ran is gone.
                           controllerSettings->firmwareMajor = controllerSettings->firmwareMinor =
                               controllerSettings->firmwareRelease = 0;
                           if (ControllerPageWgt* about = controllerPage(P::AboutDevice))
                               about->FromClassToUi();
-                          applyTreeState(motorSettings->entype.EngineType);
-                          makeCurrent(P::AboutDevice);
                       }
+                      takeMode(read.mode);
                       updateApplyEnabled();
                   });
+}
+
+void SettingsDlg::takeMode(int mode)
+{
+    if (mode == knownMode)
+        return;
+    knownMode = mode;
+    // However it got there, a controller in its bootloader takes nothing but a firmware image.
+    applyTreeState(motorSettings->entype.EngineType);
+    if (mode == 1)
+        makeCurrent(P::AboutDevice);
 }
 
 void SettingsDlg::takeBackFirmware()
@@ -911,21 +940,25 @@ void SettingsDlg::reject()
 {
     // Cancel and Escape drop the program pages' edits and whatever of a transfer has not gone
     // yet; the controller pages are read anew at the next showing.
-    acceptAfterApply = false;
-    runner->dropAll();
-    dropUnappliedEdits();
-    dropProgramEdits();
+    dropWhatIsUnapplied();
     QDialog::reject();
 }
 
 void SettingsDlg::closeEvent(QCloseEvent* event)
 {
     analogDataWanted = false;
+    dropWhatIsUnapplied();
+    event->accept();
+}
+
+void SettingsDlg::dropWhatIsUnapplied()
+{
     acceptAfterApply = false;
     runner->dropAll();
     dropUnappliedEdits();
     dropProgramEdits();
-    event->accept();
+    // The controller pages keep what was typed until the next showing reads them anew.
+    pagesCurrent = false;
 }
 
 void SettingsDlg::fitWidestPage()
@@ -958,9 +991,21 @@ void SettingsDlg::fitWidestPage()
         std::max(treeMinimumWidth, names + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
 }
 
+bool SettingsDlg::event(QEvent* event)
+{
+    // Its width before it is placed: a window placed for a narrower one ends off its place.
+    if (event->type() == QEvent::Polish) {
+        fitWidestPage();
+        fittedAtPolish = true;
+    }
+    return QDialog::event(event);
+}
+
 void SettingsDlg::showEvent(QShowEvent* event)
 {
-    fitWidestPage();
+    // Fitted again at each showing, but once at the first.
+    if (!std::exchange(fittedAtPolish, false))
+        fitWidestPage();
     analogDataWanted = false;
     updateModifiedMark();
     updateApplyEnabled();

@@ -58,6 +58,10 @@ public:
 
     // The identity and basic records the owner read for it on the axis' courier (StartRead::Later).
     void takeStartRead(const ReconnectRead& read);
+    // The basic records the owner read of a controller back after a loss (ReconnectRead): the
+    // pages that hold none of the operator's edits show them; those that do keep the edits,
+    // marked, for Ok or Apply to write.
+    void takeReturnRead(const MotorSettings& read);
     using ReadEnd = SettingsTransfers::ReadEnd;
     // Shows the controller's settings: every record and the identity are read on the axis'
     // courier and the pages fill when the read replies; ended then gets how it went.
@@ -152,6 +156,7 @@ public slots:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -185,9 +190,13 @@ private:
     // Reset, Cancel and the restores: the pages are to show what is read, not the kept edits.
     void dropUnappliedEdits();
     void clearUnappliedMarks();
+    // Cancel, Escape and the close: the rest of a transfer and the edits.
+    void dropWhatIsUnapplied();
     void takeBackFirmware();
     // After a failed upload: the mode the controller is in now, on the courier.
     void readModeAfterFailure();
+    // The mode a sample or a read found: the pages it cannot take greyed, or usable again.
+    void takeMode(int mode);
     void runPutOffReloads();
     void initPages();
     ControllerPageWgt* controllerPage(SettingsPage position) const;
@@ -239,6 +248,10 @@ private:
     int knownMode = 0;
     // The last read ran whole: pages not cut short are the controller's.
     bool wholeRead = true;
+    // The controller pages were drawn from the containers, and what differs was typed since.
+    bool pagesCurrent = false;
+    // Fitted to its widest page as it was polished, for its first showing.
+    bool fittedAtPolish = false;
     // Ok was pressed while its Apply went to the controller: it closes once all is applied.
     bool acceptAfterApply = false;
     // The last firmware run failed: once it has ended the controller's mode is read again.

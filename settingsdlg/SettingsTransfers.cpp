@@ -101,12 +101,31 @@ void SettingsTransfers::tellNotTaken(const QString& what, Outcome outcome, WhenC
                         true);
 }
 
-void SettingsTransfers::redraw()
+void SettingsTransfers::redraw(const MotorSettings* basic)
 {
-    show(nullptr, false, false);
+    show(nullptr, false, false, basic);
 }
 
-void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage)
+void SettingsTransfers::keepTypedEdits(const QString& why)
+{
+    SettingsDlg& d = dialog;
+    const ApplyReport typed = editsOnThePages(why);
+    if (typed.allApplied())
+        return;
+    if (!d.editsLeftUnapplied)
+        d.unapplied = ApplyReport();
+    // A page already marked keeps its reason.
+    QStringList marked;
+    for (const ApplyReport::Unapplied& entry : d.unapplied.notWritten())
+        marked << entry.what;
+    for (const ApplyReport::Unapplied& entry : typed.notWritten()) {
+        if (!marked.contains(entry.what))
+            d.unapplied.notApplied(entry.pages, entry.what, entry.why);
+    }
+    d.editsLeftUnapplied = true;
+}
+
+void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage, const MotorSettings* basic)
 {
     SettingsDlg& d = dialog;
     if (read)
@@ -126,6 +145,9 @@ void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage)
             holders.notApplied(pagesHoldingEdit(*d.motorSettings, kept, index), QString(), QString());
         }
     }
+    // Taken only now: an edit is what differs from what its page was drawn from.
+    if (basic)
+        d.motorSettings->takeBasicRecordsRead(*basic);
     if (d.controllerMode() == 1) {
         d.wholeRead = true;
         d.applyTreeState(d.motorSettings->entype.EngineType);
@@ -171,6 +193,7 @@ void SettingsTransfers::show(const SettingsJob* read, bool all, bool showStage)
     // them, and an untouched page must give back what was read, not its form's defaults.
     for (ControllerPageWgt* other : d.otherMotorPages(d.motorSettings->entype.EngineType))
         other->FromClassToUi();
+    d.pagesCurrent = true;
     if (keep) {
         showEditsAgain(kept, held, holders);
         d.markUnapplied(d.unapplied);
@@ -294,8 +317,9 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
     SettingsDlg& d = dialog;
     MotorSettings* const motor = d.motorSettings;
     const bool dropped = job.wasDropped();
-    const QString unsent = outcome == Outcome::NotSent ? tr("not written: the write did not start")
-                                                       : tr("cut short before it was written");
+    const QString unsent = dropped                        ? tr("the dialog was closed before it was written")
+                           : outcome == Outcome::NotSent ? tr("not written: the write did not start")
+                                                         : tr("cut short before it was written");
     QList<int> refused;
     bool readBack = false;
     for (int index = 0; index < MotorSettings::RecordCount; ++index) {
@@ -328,9 +352,15 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
     const bool critical = SettingsDlg::isCriticalChange(before, *motor);
     d.stagePages.takeApply(job, outcome == Outcome::NotSent, unsent, report.get());
     if (dropped) {
-        // Cancelled or closed meanwhile: the containers hold what the controller took; nothing
-        // more goes out and nothing is told.
+        // Cancelled or closed meanwhile: the containers hold what the controller took and nothing
+        // more goes out; what was written and what not is told all the same, over the window
+        // when the dialog has gone.
+        if (critical)
+            emit d.SgnChangeCritSettings();
         emit d.SgnChangeSettings();
+        const SettingsDlg::OperationScope operation(&d);
+        report->tell(d.isVisible() ? &d : d.parentWidget(), d.logPrefix(),
+                     tr("The settings dialog reads the controller again when it opens."));
         return;
     }
 

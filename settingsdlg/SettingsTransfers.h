@@ -39,8 +39,12 @@ public:
     // and with all the identity, read, taken and shown. showStage: the positioner pages show
     // what was read whatever it is.
     void read(bool all, bool showStage, ReadDone done = {});
-    // The pages from the containers, at once.
-    void redraw();
+    // The pages from the containers, at once; basic: the basic records of a controller back after
+    // a loss, taken first (MotorSettings::takeBasicRecordsRead). Pages holding an edit keep it
+    // while one is left unapplied.
+    void redraw(const MotorSettings* basic = nullptr);
+    // Every edit the pages hold is kept on them, marked with why, for the next Ok or Apply.
+    void keepTypedEdits(const QString& why);
     // Ok and Apply: the edits of the pages to the controller; the report ends with afterwards.
     // what and doing name the job as the courier's lines and the dialog's line name it.
     void apply(const QString& afterwards, const QString& what, const QString& doing, ApplyDone done = {});
@@ -60,8 +64,9 @@ public:
     ApplyReport editsOnThePages(const QString& why);
 
 private:
-    // The read's records into the containers (none: the containers as they are), then the pages.
-    void show(const SettingsJob* read, bool all, bool showStage);
+    // The read's records into the containers (none: the containers as they are, or with basic's
+    // records), then the pages.
+    void show(const SettingsJob* read, bool all, bool showStage, const MotorSettings* basic = nullptr);
     // The pages of the refused records show the operator's values again after a reload.
     void showEditsAgain(const MotorSettings& edited, const QList<int>& refused, const ApplyReport& report);
     void takeApply(SettingsJob& job, AxisCourier::Outcome outcome, const MotorSettings& before,

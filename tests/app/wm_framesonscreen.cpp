@@ -7,9 +7,12 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 #include "app/StartWindow.h"
 #include "common/FileChooser.h"
@@ -56,6 +59,59 @@ QString whereOffTheScreen(const QString& name, const QWidget& window)
         return QString();
     return QStringLiteral("%1 frame %2,%3 %4x%5 on %6x%7").arg(name).arg(frame.x()).arg(frame.y()).arg(frame.width())
         .arg(frame.height()).arg(screen.width()).arg(screen.height());
+}
+
+// Where the screen has room beside a main window (1366x768 and wider), the windows it opened
+// leave its STOP and Soft stop uncovered: empty when they do, else which covers what.
+QString coveringStops(const QWidget& main, const QList<QWidget*>& stops, const QList<QPair<QString, QWidget*>>& opened)
+{
+    if (main.screen()->availableGeometry().width() < 1366)
+        return QString();
+    QStringList covering;
+    for (const auto& window : opened) {
+        for (const QWidget* stop : stops) {
+            const QRect area(stop->mapToGlobal(QPoint()), stop->size());
+            if (window.second->isVisible() && window.second->frameGeometry().intersects(area))
+                covering << QStringLiteral("%1 covers %2").arg(window.first, stop->objectName());
+        }
+    }
+    return covering.join(QStringLiteral(", "));
+}
+
+// Three axes' settings dialogs opened for the first time: each a step over the one before, the
+// first over the window. Empty when so, else where they are.
+QString misStepped(const QWidget& window, const QList<SettingsDlg*>& dialogs)
+{
+    QStringList places;
+    for (const SettingsDlg* dialog : dialogs)
+        places << QStringLiteral("%1,%2").arg(dialog->frameGeometry().x()).arg(dialog->frameGeometry().y());
+    const QPoint step = dialogs[1]->frameGeometry().topLeft() - dialogs[0]->frameGeometry().topLeft();
+    bool stepped = window.frameGeometry().contains(dialogs[0]->frameGeometry().center()) && step.x() == step.y()
+                   && step.x() > 0 && step.x() < 64;
+    for (int i = 1; i < dialogs.size(); ++i) {
+        const QRect before = dialogs[i - 1]->frameGeometry(), now = dialogs[i]->frameGeometry();
+        stepped = stepped && now.topLeft() - before.topLeft() == step && before.contains(now.center());
+    }
+    return stepped ? QString() : places.join(QLatin1Char(' '));
+}
+
+// In a run of its own: the multi-axis window shown as start-up shows it, then X's settings; writes
+// "window x y w h" and "settings x y w h" of their frames.
+int freshRun()
+{
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    MultiaxisWindowRig rig(3, "axis1:10001:stepper;axis2:10002:stepper;axis3:10003:stepper");
+    Multiaxis& w = *rig.window;
+    w.show();
+    framedAndStill(w);
+    w.OnSettings1BtnClicked();
+    framedAndStill(*w.settingsDlgs[0]);
+    const struct { const char* name; const QWidget* window; } shown[] = {{"window", &w}, {"settings", w.settingsDlgs[0]}};
+    for (const auto& one : shown) {
+        const QRect frame = one.window->frameGeometry();
+        std::printf("%s %d %d %d %d\n", one.name, frame.x(), frame.y(), frame.width(), frame.height());
+    }
+    return 0;
 }
 
 void keepScreen(const QString& name)
@@ -118,6 +174,10 @@ private slots:
         off << whereOffTheScreen(QStringLiteral("script"), *main->scriptDialog());
         main->form()->chartBtn->click();
         off << whereOffTheScreen(QStringLiteral("chart"), *main->chartDialog());
+        off << coveringStops(*main, {main->form()->stopBtn, main->form()->sstpBtn},
+                             {{QStringLiteral("settings"), main->settingsDialog()},
+                              {QStringLiteral("script"), main->scriptDialog()},
+                              {QStringLiteral("chart"), main->chartDialog()}});
         keepScreen(QStringLiteral("single-axis-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
         main->settingsDialog()->reject();
         QTest::qWait(50);
@@ -148,11 +208,17 @@ private slots:
         off << whereOffTheScreen(QStringLiteral("settings Z"), *w.settingsDlgs[2]);
         w.OnSettings2BtnClicked();
         off << whereOffTheScreen(QStringLiteral("settings Y"), *w.settingsDlgs[1]);
+        const QList<QWidget*> stops{w.findChild<QWidget*>(QStringLiteral("pushButton_STOP")),
+                                    w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))};
+        off << coveringStops(w, stops, {{QStringLiteral("settings X"), w.settingsDlgs[0]},
+                                        {QStringLiteral("settings Y"), w.settingsDlgs[1]},
+                                        {QStringLiteral("settings Z"), w.settingsDlgs[2]}});
         keepScreen(QStringLiteral("multiaxis-settings"));
         for (SettingsDlg* dialog : w.settingsDlgs)
             dialog->hide();
         w.OnScriptingBtnPressed();
         off << whereOffTheScreen(QStringLiteral("multi-axis script"), *w.scriptDlg);
+        off << coveringStops(w, stops, {{QStringLiteral("multi-axis script"), w.scriptDlg}});
         StartWindow search(0);
         search.show();
         off << whereOffTheScreen(QStringLiteral("search"), search);
@@ -161,9 +227,36 @@ private slots:
         QCOMPARE(off.join(QStringLiteral("; ")), QString());
     }
 
+    // The first settings dialog of a fresh run lands over the window that opened it, every
+    // run: openbox at times mapped it at the screen's corner.
+    void firstDialogOfAFreshRun()
+    {
+        QStringList wrong;
+        for (int run = 1; run <= 10; ++run) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TOLMO_FRESH_RUN"), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY2(child.waitForFinished(scaledMs(30000)) && child.exitCode() == 0, qPrintable(child.readAllStandardError()));
+            QMap<QString, QRect> frames;
+            for (const QString& line : QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+                const QStringList part = line.split(QLatin1Char(' '));
+                if (part.size() == 5)
+                    frames[part[0]] = QRect(part[1].toInt(), part[2].toInt(), part[3].toInt(), part[4].toInt());
+            }
+            const QRect dialog = frames.value(QStringLiteral("settings"));
+            if (!frames.value(QStringLiteral("window")).contains(dialog.center()))
+                wrong << QStringLiteral("run %1: at %2,%3").arg(run).arg(dialog.x()).arg(dialog.y());
+        }
+        QCOMPARE(wrong.join(QStringLiteral("; ")), QString());
+    }
+
     // Windows that nothing placed before, shown for the first time: the three axes' settings
-    // opened at once land at three places, the units dialog, the script window and the restore
-    // report (twice) over the window that opened them, never in the screen's corner.
+    // opened at once land each a step over the one before, the first over the window, clear
+    // of its STOP and Soft stop where the screen has room; the units dialog, the script window
+    // and the restore report (twice) over the window that opened them, never in the screen's
+    // corner.
     void firstShowsOverTheirWindow()
     {
         QStringList wrong;
@@ -182,15 +275,16 @@ private slots:
             w.OnSettings1BtnClicked();
             w.OnSettings2BtnClicked();
             w.OnSettings3BtnClicked();
-            QList<QPoint> places;
-            for (SettingsDlg* dialog : w.settingsDlgs) {
+            for (SettingsDlg* dialog : w.settingsDlgs)
                 QVERIFY(framedAndStill(*dialog));
-                places << dialog->frameGeometry().topLeft();
-            }
             keepScreen(QStringLiteral("multiaxis-three-settings"));
-            QVERIFY2(places[0] != places[1] && places[1] != places[2] && places[0] != places[2],
-                     qPrintable(QStringLiteral("%1,%2 %3,%4 %5,%6").arg(places[0].x()).arg(places[0].y()).arg(places[1].x())
-                                    .arg(places[1].y()).arg(places[2].x()).arg(places[2].y())));
+            QCOMPARE(misStepped(w, w.settingsDlgs), QString());
+            QCOMPARE(coveringStops(w, {w.findChild<QWidget*>(QStringLiteral("pushButton_STOP")),
+                                       w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))},
+                                   {{QStringLiteral("settings X"), w.settingsDlgs[0]},
+                                    {QStringLiteral("settings Y"), w.settingsDlgs[1]},
+                                    {QStringLiteral("settings Z"), w.settingsDlgs[2]}}),
+                     QString());
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {
@@ -293,5 +387,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_framesonscreen)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet("TOLMO_FRESH_RUN"))
+        return freshRun();
+    tst_framesonscreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "wm_framesonscreen.moc"

@@ -40,6 +40,50 @@ private slots:
         const QMargins guess = windowFrame(fresh);
         QVERIFY(guess.top() >= expected.top() && guess.top() > guess.bottom() && guess.left() == guess.right());
     }
+
+    // A window opened from a main window is kept off its STOP and Soft stop: moved as little as
+    // the screen allows, made shorter only when no move will do, over its window where it can
+    // be; the three axes' settings dialogs moved together, each still a step over the one before.
+    void clearOfWhatStaysInSight_data()
+    {
+        QTest::addColumn<QVector<QRect>>("frames");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("over");
+        QTest::addColumn<int>("minimumHeight");
+        QTest::addColumn<QPoint>("shift");
+        QTest::addColumn<int>("height");
+        // The multi-axis window at 1366x768, its STOP and Soft stop as in the test below.
+        const QRect window(0, 0, 1013, 761), wide(0, 0, 1366, 768);
+        const QRect dialog(120, 105, 772, 550);
+        QTest::newRow("clear already") << QVector<QRect>{QRect(120, 300, 400, 300)} << wide << window << 280 << QPoint()
+                                       << 300;
+        QTest::newRow("below them, whole") << QVector<QRect>{QRect(120, 105, 772, 500)} << wide << window << 280
+                                           << QPoint(0, 128) << 500;
+        QTest::newRow("only shorter will do") << QVector<QRect>{dialog} << wide << window << 280 << QPoint(0, 128) << 535;
+        QTest::newRow("three a step apart") << QVector<QRect>{dialog, dialog.translated(32, 32), dialog.translated(64, 64)}
+                                            << wide << window << 280 << QPoint(0, 128) << 471;
+        // Beside STOP is nearer, but off the window: below it it goes.
+        QTest::newRow("over its window first") << QVector<QRect>{QRect(650, 100, 300, 200)} << QRect(0, 0, 1920, 1080)
+                                               << QRect(500, 0, 330, 400) << 100 << QPoint(0, 133) << 200;
+        QTest::newRow("beside, off no window") << QVector<QRect>{QRect(650, 100, 300, 200)} << QRect(0, 0, 1920, 1080)
+                                               << QRect() << 100 << QPoint(53, 0) << 200;
+        // No shorter than it can be, nowhere on the screen is it clear of them: it stays.
+        QTest::newRow("no room") << QVector<QRect>{QRect(0, 0, 1000, 700)} << QRect(0, 0, 1024, 728) << window << 700
+                                 << QPoint() << 700;
+    }
+    void clearOfWhatStaysInSight()
+    {
+        QFETCH(QVector<QRect>, frames);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, over);
+        QFETCH(int, minimumHeight);
+        QFETCH(QPoint, shift);
+        QFETCH(int, height);
+        const QVector<QRect> stops{QRect(593, 123, 110, 110), QRect(12, 208, 554, 25)};
+        const FrameClearing clear = clearOf(frames, stops, screen, minimumHeight, over);
+        QCOMPARE(clear.shift, shift);
+        QCOMPARE(clear.height, height);
+    }
 };
 
 QTEST_MAIN(TestWindowPlacement)

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -233,21 +234,32 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce_data()
     QTest::newRow("read at once") << false;
     // The read goes on the axis' own thread: the window goes on meanwhile.
     QTest::newRow("read held") << true;
+    // X's settings open, its right border typed while it is lost: the edit stays on its page,
+    // marked, the other pages show what was read, and Ok writes it.
+    QTest::newRow("read at once, a border typed while lost") << false;
 }
 
 void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
 {
     QFETCH(bool, held);
+    const bool typed = QByteArray(QTest::currentDataTag()).contains("typed");
     Rig rig(2);
     rig.detachPolling();
     Multiaxis& w = *rig.window;
     EnabledChanges changes(w.spinBox_moveTo[0]);
-    const int reads = calls(0, "get_engine_settings");
+    int reads = calls(0, "get_engine_settings");
     feed(w, 0, status(1, 0));
     feed(w, 1, status(2, 0));
     w.UpdateState();
     QVERIFY(rig.settle());
     QCOMPARE(calls(0, "get_engine_settings"), reads + 1);
+    SettingsDlg& dialog = *w.settingsDlgs[0];
+    auto* rightBorder = dialog.page(SettingsPage::Borders)->findChild<StepSpinBox*>(QStringLiteral("rightBorderBox"));
+    if (typed) {
+        w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_1"))->click();
+        QVERIFY(settled(dialog));
+        ++reads;  // the dialog's own
+    }
     QVERIFY(w.groupBox[0]->isEnabled());
     QCOMPARE(w.plot->positionLine[0]->linePen().style(), Qt::SolidLine);
 
@@ -259,6 +271,12 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
     QVERIFY(!w.spinBox_moveTo[0]->isEnabled() && !w.groupBox[0]->isEnabled() && !w.pushButton_joyInc[0]->isEnabled());
     QCOMPARE(w.plot->positionLine[0]->linePen().style(), Qt::DashLine);
     QVERIFY(!w.windowTitle().contains(QStringLiteral("10001")));
+    if (typed) {
+        dialog.findChild<QTreeWidget*>()->setCurrentItem(dialog.treeItem(SettingsPage::Borders));
+        QVERIFY(rightBorder->getStep() != 9050);
+        typeInto(rightBorder, QStringLiteral("9050"));
+        QTest::keyClick(rightBorder, Qt::Key_Tab);
+    }
 
     // Back with another divisor: the boxes take it, so typed targets go out in the new unit.
     w.spinBox_moveTo[0]->setValue(5, 128);
@@ -287,6 +305,18 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
     QCOMPARE(w.plot->positionLine[0]->linePen().style(), Qt::SolidLine);
     QCOMPARE(w.spinBox_moveTo[0]->getStepFactor(), 128);
     QCOMPARE(w.spinBox_moveTo[0]->getUStep(), 64);
+    if (!typed)
+        return;
+    QCOMPARE(rightBorder->getStep(), 9050);
+    QVERIFY(marked(dialog, SettingsPage::Borders));
+    QCOMPARE(editedRecord(dialog, SettingsPage::StepperMotor), -1);
+    trovsim_journal_clear();
+    click(dialog, QDialogButtonBox::Ok);
+    QCOMPARE(setCalls(), QStringList{"set_edges_settings"});
+    edges_settings_t edges{};
+    QCOMPARE(rig.gateways[0]->get_edges_settings(w.deviceHandle[0], &edges), 0);
+    QCOMPARE(edges.RightBorder, 9050);
+    QVERIFY(!dialog.isVisible());
 }
 
 void tst_multiaxis::displayRows()

@@ -22,6 +22,7 @@
 #include "device/UpdateThread.h"
 #include "pages/ControllerPageWgt.h"
 #include "settings_model/MotorSettings.h"
+#include "settings_model/ReconnectRead.h"
 #include "settings_model/CyclicSettings.h"
 #include "settingsdlg/PageSliderSetupWgt.h"
 #include "settingsdlg/SettingsDlg.h"
@@ -340,6 +341,8 @@ private slots:
         QTest::newRow("bootloader") << true << false << QList<int>{} << "1-15 17-41 42-48";
         // A damaged image leaves the controller in its bootloader: its pages only.
         QTest::newRow("bootloader after a failed update") << true << false << QList<int>{} << "1-15 17-41 42-48";
+        // Dropped into it by itself while the dialog is open, as polling tells it.
+        QTest::newRow("bootloader while open") << true << false << QList<int>{} << "1-15 17-41 42-48";
     }
 
     void treeStateFollowsModeTypeAndKind()
@@ -350,12 +353,21 @@ private slots:
         QFETCH(QString, off);
         open(stepperAxis);
         const bool failedUpdate = QByteArray(QTest::currentDataTag()).contains("failed update");
-        if (bootloader && !failedUpdate) {
+        const bool whileOpen = QByteArray(QTest::currentDataTag()).contains("while open");
+        const auto enterBootloader = [&] {
             QCOMPARE(trovsim_enter_bootloader(axis, 1), 0);
             gateway->close_device(handle);
             handle = gateway->open_device(axis);
-        }
+        };
+        if (bootloader && !failedUpdate && !whileOpen)
+            enterBootloader();
         auto shown = dialog(multiaxis);
+        if (whileOpen) {
+            shown->show();
+            shown->findChild<QTreeWidget*>()->setCurrentItem(shown->treeItem(SettingsPage::Power));
+            enterBootloader();
+            emit poller->finished(0, QDateTime(), status_t{}, chart_data_t{}, analog_data_t{}, true, 1);
+        }
         QTemporaryDir folder;
         if (failedUpdate) {
             QFile image(folder.filePath("damaged.cod"));
@@ -642,14 +654,18 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("why");
-        // The controller comes back as the main window reloads the pages then; the typed right
-        // border stays on its page, marked, and the next Ok writes it.
+        // The controller comes back as the windows take it; the typed right border stays on its
+        // page, marked, the pages without an edit show what was read, and the next Ok writes it.
         QTest::addColumn<bool>("back");
-        QTest::newRow("lost") << "lost" << "the controller is lost" << false;
-        QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false;
-        QTest::newRow("firmware update") << "firmware" << "a firmware update is running" << false;
-        QTest::newRow("unplugged, back") << "lost" << "the controller is lost" << true;
-        QTest::newRow("in its bootloader, back") << "bootloader" << "the controller is in its bootloader" << true;
+        // Typed while the controller is away, with no Ok before it is back.
+        QTest::addColumn<bool>("typedWhileAway");
+        QTest::newRow("lost") << "lost" << "the controller is lost" << false << false;
+        QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false << false;
+        QTest::newRow("firmware update") << "firmware" << "a firmware update is running" << false << false;
+        QTest::newRow("unplugged, back") << "lost" << "the controller is lost" << true << false;
+        QTest::newRow("in its bootloader, back") << "bootloader" << "the controller is in its bootloader" << true
+                                                 << false;
+        QTest::newRow("typed while unplugged, back") << "lost" << "" << true << true;
     }
 
     void okKeepsTheEditsWhileTheControllerTakesNoSettings()
@@ -657,6 +673,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, why);
         QFETCH(bool, back);
+        QFETCH(bool, typedWhileAway);
         open(stepperAxis);
         auto shown = dialog(!back);
         shown->show();
@@ -664,15 +681,17 @@ private slots:
         auto* rightBorder = shown->page(SettingsPage::Borders)->findChild<StepSpinBox*>("rightBorderBox");
         const auto rightBorderShown = [&] { return rightBorder->getStep(); };
         int index = int(MotorSettings::EdgesRecord);
-        if (back) {
+        const auto typeRightBorder = [&] {
             shown->findChild<QTreeWidget*>()->setCurrentItem(shown->treeItem(SettingsPage::Borders));
             QVERIFY(rightBorderShown() != 8000);
             typeInto(rightBorder, "8000");
             QTest::keyClick(rightBorder, Qt::Key_Tab);
             QCOMPARE(rightBorderShown(), 8000);
-        } else {
+        };
+        if (back && !typedWhileAway)
+            typeRightBorder();
+        else if (!back)
             index = editPage(*shown, edited);
-        }
         QTemporaryDir folder;
         QFile image(folder.filePath("fw.cod"));
         if (state == "lost") {
@@ -694,33 +713,46 @@ private slots:
             shown->firmwareThread->start();
             QCOMPARE(trovsim_wait_held(axis, "command_update_firmware", 5000), 0);
         }
+        if (typedWhileAway)
+            typeRightBorder();
         takeLogMessages(log);
         trovsim_journal_clear();
-        click(*shown, QDialogButtonBox::Ok);
-        if (state == "firmware") {
-            QCOMPARE(trovsim_release_call(axis, "command_update_firmware"), 0);
-            QVERIFY(shown->firmwareThread->wait(10000));
+        if (!typedWhileAway) {
+            click(*shown, QDialogButtonBox::Ok);
+            if (state == "firmware") {
+                QCOMPARE(trovsim_release_call(axis, "command_update_firmware"), 0);
+                QVERIFY(shown->firmwareThread->wait(10000));
+            }
+            QCOMPARE(setCalls(), QStringList());
+            QVERIFY(shown->isVisible());
+            QCOMPARE(editedRecord(*shown, edited), index);
+            const QString line = "Nothing was applied: " + why + ".";
+            QVERIFY2(prompter.texts.size() == 1 && prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts.join('|')));
+            QVERIFY(takeLogMessages(log).contains((back ? "" : "SN 10001: ") + line));
+            if (!back)
+                return;
+            QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
         }
-        QCOMPARE(setCalls(), QStringList());
-        QVERIFY(shown->isVisible());
-        QCOMPARE(editedRecord(*shown, edited), index);
-        const QString line = "Nothing was applied: " + why + ".";
-        QVERIFY2(prompter.texts.size() == 1 && prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts.join('|')));
-        QVERIFY(takeLogMessages(log).contains((back ? "" : "SN 10001: ") + line));
-        if (!back)
-            return;
-        QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
 
-        // Back, as the main window takes it at its first good sample.
+        // Back, its rated current changed meanwhile, as the windows take it at their first good
+        // sample: the basic records read on the axis' courier handed to the dialog.
         QCOMPARE(trovsim_plug(axis, 1), 0);
         gateway->close_device(handle);
         handle = gateway->open_device(axis);
         QVERIFY(handle != -1);
+        engine_settings_t engine;
+        QCOMPARE(gateway->get_engine_settings(handle, &engine), result_ok);
+        engine.NomCurrent += 10;
+        QCOMPARE(gateway->set_engine_settings(handle, &engine), result_ok);
         emit poller->finished(0, QDateTime(), status_t{}, chart_data_t{}, analog_data_t{}, true, 2);
-        shown->motorSettings->readBasicFromDevice();
-        QVERIFY(shown->AllPagesFromDeviceToClassToUi(false, false));
+        ReconnectRead read(ReconnectRead::What::Settings, *shown->controllerSettings, *shown->motorSettings);
+        QCOMPARE(read.run(*gateway, handle), result_ok);
+        shown->takeReturnRead(read.settings);
         QCOMPARE(rightBorderShown(), 8000);
         QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
+        QCOMPARE(shown->motorSettings->engine.NomCurrent, engine.NomCurrent);
+        QCOMPARE(editedRecord(*shown, SettingsPage::StepperMotor), -1);
+        QCOMPARE(prompter.texts.size(), typedWhileAway ? 0 : 1);
         // A reload that reads the controller again keeps it too.
         QVERIFY(shown->AllPagesFromDeviceToClassToUi(true, true));
         QVERIFY(settled(*shown));
@@ -782,20 +814,30 @@ private slots:
     // short leaves the pages as they were and says so, with the read offered again; a write cut
     // short names what it wrote and what not; a flash command after the cut does not go, and a
     // save cut short leaves the pages usable as they were.
+    // Escape, Cancel or the title bar's close during Apply or Ok (five records, the second under
+    // way) lets that one end and writes no more, and the report names both.
     void stopCutsATransfer_data()
     {
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<QByteArray>("held");
-        QTest::newRow("opening read") << "read" << QByteArray("get_move_settings");
-        QTest::newRow("Apply") << "Apply" << QByteArray("set_edges_settings");
-        QTest::newRow("Save to flash") << "saveFlashBtn" << QByteArray("get_move_settings");
-        QTest::newRow("Restore from flash") << "restoreFlashBtn" << QByteArray("get_move_settings");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("opening read") << "read" << QByteArray("get_move_settings") << "STOP";
+        QTest::newRow("Apply") << "Apply" << QByteArray("set_edges_settings") << "STOP";
+        QTest::newRow("Save to flash") << "saveFlashBtn" << QByteArray("get_move_settings") << "STOP";
+        QTest::newRow("Restore from flash") << "restoreFlashBtn" << QByteArray("get_move_settings") << "STOP";
+        QTest::newRow("Apply, Escape") << "Apply" << QByteArray("set_secure_settings") << "Escape";
+        QTest::newRow("Ok, Escape") << "Ok" << QByteArray("set_secure_settings") << "Escape";
+        QTest::newRow("Apply, Cancel") << "Apply" << QByteArray("set_secure_settings") << "Cancel";
+        QTest::newRow("Ok, title bar's close") << "Ok" << QByteArray("set_secure_settings") << "close";
+        // Behind a call of the axis still under way: nothing of it was written.
+        QTest::newRow("Apply, Escape before it began") << "Apply" << QByteArray("get_status") << "Escape";
     }
 
     void stopCutsATransfer()
     {
         QFETCH(QString, transfer);
         QFETCH(QByteArray, held);
+        QFETCH(QString, cut);
         open(stepperAxis);
         SettingsDlg shown(nullptr, poller.get(), gateway.get(), false, *courier);
         shown.show();
@@ -808,18 +850,31 @@ private slots:
         home.FastHome += 7;
         QCOMPARE(gateway->set_home_settings(handle, &home), result_ok);
         const uint32_t fastHomeShown = shown.motorSettings->home.FastHome;
-        const bool apply = transfer == "Apply";
+        const bool apply = transfer == "Apply" || transfer == "Ok";
+        const bool stop = cut == "STOP";
         if (apply) {
             QCOMPARE(editPage(shown, SettingsPage::Borders), int(MotorSettings::EdgesRecord));
-            QCOMPARE(editPage(shown, SettingsPage::Pid), int(MotorSettings::PidRecord));
+            if (stop) {
+                QCOMPARE(editPage(shown, SettingsPage::Pid), int(MotorSettings::PidRecord));
+            } else {
+                QCOMPARE(editPage(shown, SettingsPage::MaximumRatings), int(MotorSettings::SecureRecord));
+                QCOMPARE(editPage(shown, SettingsPage::Power), int(MotorSettings::PowerRecord));
+                QCOMPARE(editPage(shown, SettingsPage::Brake), int(MotorSettings::BrakeRecord));
+                QCOMPARE(editPage(shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
+            }
         }
         takeLogMessages(log);
         trovsim_journal_clear();
         QCOMPARE(trovsim_hold_call(axis, held.constData()), 0);
+        if (held == "get_status")
+            courier.send(AxisCourier::Kind::Command, QStringLiteral("Reading the status"), [](DeviceInterface& device, device_t id) {
+                status_t state;
+                return device.get_status(id, &state);
+            });
         if (transfer == "read")
             shown.AllPagesFromDeviceToClassToUi(true, true);
         else if (apply)
-            shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+            shown.findChild<QDialogButtonBox*>()->button(transfer == "Ok" ? QDialogButtonBox::Ok : QDialogButtonBox::Apply)->click();
         else
             shown.findChild<QPushButton*>(transfer)->click();
         QCOMPARE(trovsim_wait_held(axis, held.constData(), 5000), 0);
@@ -829,13 +884,38 @@ private slots:
             QVERIFY2(!shown.findChild<QPushButton*>(name)->isEnabled(), name);
         auto* buttons = shown.findChild<QDialogButtonBox*>();
         QVERIFY(!buttons->button(QDialogButtonBox::Ok)->isEnabled() && buttons->button(QDialogButtonBox::Cancel)->isEnabled());
-        courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
-                     [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+        if (stop)
+            courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
+                          [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+        else if (cut == "Escape")
+            QTest::keyClick(&shown, Qt::Key_Escape);
+        else if (cut == "Cancel")
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        else
+            shown.close();
         QCOMPARE(trovsim_release_call(axis, held.constData()), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), 1, 5000);
+        if (stop)
+            QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), 1, 5000);
         QVERIFY(settled(shown));
         QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
         auto* line = shown.findChild<QLabel*>(QStringLiteral("transferLbl"));
+        if (!stop) {
+            // The dialog has gone; the box and the log say what reached the controller and what not.
+            QVERIFY(!shown.isVisible());
+            const bool began = held == "set_secure_settings";
+            QCOMPARE(setCalls(), began ? QStringList({"set_edges_settings", "set_secure_settings"}) : QStringList());
+            QCOMPARE(prompter.texts.size(), 1);
+            const QStringList logged = takeLogMessages(log);
+            const QStringList pages{"Borders", "Maximum ratings", "Power management", "Brake control", "Home position"};
+            for (const QString& page : pages.mid(began ? 2 : 0)) {
+                const QString named = page + ": the dialog was closed before it was written";
+                QVERIFY2(prompter.texts[0].contains(named + "\n"), qPrintable(prompter.texts[0]));
+                QVERIFY2(logged.contains(named + "; not applied"), qPrintable(logged.join('|')));
+            }
+            QVERIFY2(prompter.texts[0].contains("These were applied: Borders, Maximum ratings.") == began,
+                     qPrintable(prompter.texts[0]));
+            return;
+        }
         if (apply) {
             // The write under way went; the one after it did not.
             QCOMPARE(setCalls(), QStringList{"set_edges_settings"});
