@@ -867,7 +867,7 @@ private slots:
         trovsim_journal_clear();
         QCOMPARE(trovsim_hold_call(axis, held.constData()), 0);
         if (held == "get_status")
-            courier.send(AxisCourier::Kind::Command, QStringLiteral("Reading the status"), [](DeviceInterface& device, device_t id) {
+            courier->send(AxisCourier::Kind::Command, QStringLiteral("Reading the status"), [](DeviceInterface& device, device_t id) {
                 status_t state;
                 return device.get_status(id, &state);
             });
