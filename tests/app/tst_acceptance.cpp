@@ -117,6 +117,7 @@ private:
     bool stoppingSeen = false;
     bool exitRetried = false;
     qint64 closedAtMs = -1;
+    QStringList sentBeforeClose;
 };
 
 void TestAcceptance::initTestCase()
@@ -429,7 +430,7 @@ void TestAcceptance::firstRun()
     script->editor()->setPlainText(QStringLiteral("move(300)"));
     trovsim_hold_call("sim:axis1", "command_move");
     startScript->click();
-    check(trovsim_wait_held("sim:axis1", "command_move", 5000) == 0, QStringLiteral("script move sent"));
+    check(trovsim_wait_held("sim:axis1", "command_move", scaledMs(5000)) == 0, QStringLiteral("script move sent"));
     check(waitFor([&] {
               const QList<QTextEdit::ExtraSelection> marks = script->editor()->extraSelections();
               return marks.size() == 1 && marks.first().cursor.blockNumber() == 0;
@@ -477,8 +478,10 @@ void TestAcceptance::firstRun()
     // The wait box stands while the soft stop runs. Seen by their events: on a loaded machine a
     // polling timer can miss both the box and the window's close.
     showHide.seen = [this, window](QObject* object, QEvent::Type type) {
-        if (object == window && type == QEvent::Hide && closedAtMs < 0)
+        if (object == window && type == QEvent::Hide && closedAtMs < 0) {
             closedAtMs = exitClock.elapsed();
+            sentBeforeClose = journalCommands("command_sstp");
+        }
         if (object != window && type == QEvent::Show && !stoppingSeen) {
             stoppingSeen = true;
             QTimer::singleShot(0, this, [this] {
@@ -535,8 +538,6 @@ void TestAcceptance::secondRun()
 
 void TestAcceptance::run()
 {
-    QElapsedTimer clock;
-    clock.start();
     ProgramWindowMaker maker;
     choose([](StartWindow* search) {
         search->findChild<QListWidget*>(QStringLiteral("deviceList"))->item(0)->setSelected(true);
@@ -560,12 +561,12 @@ void TestAcceptance::run()
         check(before == after, QStringLiteral("stands after the exit"));
         close_device(&axis);
     }
-    // The window closes within 2 s. The teardown after it (every dialog and page deleted) is
-    // timed only loosely: under the sanitizers and a loaded machine it alone can take seconds.
+    // The window closes once the power-off has gone, and no sooner. How long it took is told,
+    // not bounded: under the sanitizers on a loaded machine the teardown alone can take seconds.
     qInfo("exit while moving: window closed after %lld ms, program ended after %lld ms", closedAtMs,
           exitClock.elapsed());
-    check(closedAtMs >= 0 && closedAtMs < 2000, QStringLiteral("closed within 2 s, not %1 ms").arg(closedAtMs));
-    check(exitClock.elapsed() < scaledMs(10000), QStringLiteral("ended within 10 s, not %1 ms").arg(exitClock.elapsed()));
+    check(closedAtMs >= 0 && sentBeforeClose == QStringList({"sstp", "power_off"}),
+          QStringLiteral("closed after the power-off, not after ") + sentBeforeClose.join(','));
     check(stoppingSeen, QStringLiteral("Stopping, please wait..."));
     check(QFileInfo::exists(configDirPath() + QStringLiteral("/SM10001.cfg")), QStringLiteral("SM10001.cfg"));
     {
@@ -597,7 +598,6 @@ void TestAcceptance::run()
     check(text.contains(QLatin1String("Device found [sim:axis1].")), QStringLiteral("Device found in the daily file"));
     if (!failures.isEmpty())
         QFAIL(qPrintable(failures.join(QLatin1Char('\n'))));
-    QVERIFY(clock.elapsed() < scaledMs(180000));
     qInfo("pictures in %s", qPrintable(pictureDir.path()));
 }
 

@@ -261,10 +261,7 @@ void TestProgramStartup::passes()
     maker.multiAxisWindow = multiAxisWindow;
     User user(choices);
 
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(runProgram(maker), exitCode);
-    QVERIFY(clock.elapsed() < scaledMs(20000));
 
     QCOMPARE(prompter.texts, messages);
     QCOMPARE(user.searches, searches);

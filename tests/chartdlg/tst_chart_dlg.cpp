@@ -9,6 +9,7 @@
 #include "device/SharedFlags.h"
 #include "settings_model/MotorSettings.h"
 #include "settingsdlg/GraphPageTable.h"
+#include "support/TestTime.h"
 
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
@@ -490,7 +491,7 @@ void TestChartDlg::hiddenWindow()
     if (!recording)
         return;
     QSignalSpy ticks(rig.dlg->timer(), &QTimer::timeout);
-    QVERIFY(ticks.wait(2000));
+    QVERIFY(ticks.wait(scaledMs(2000)));
     QVERIFY(rig.dlg->refreshCount() > drawn);
     const QwtPlotCurve* curve = rig.dlg->plot(0)->curve();
     QCOMPARE(int(curve->dataSize()), 24);  // the oldest point is never drawn

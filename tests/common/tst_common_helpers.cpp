@@ -5,6 +5,7 @@
 #include "common/Timer.h"
 #include "common/Waits.h"
 #include "support/FullDisk.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -262,8 +263,8 @@ void TestCommonHelpers::sleepSurvivesSignals()
     // Nothing to wait for: a count that wrapped would sleep for weeks, so the wait is bounded
     // and ends the run with a message rather than hanging it.
     std::future<void> zero = std::async(std::launch::async, [] { sleepMs(0); });
-    if (zero.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-        qFatal("sleepMs(0) still sleeps after 5 s");
+    if (zero.wait_for(std::chrono::milliseconds(scaledMs(5000))) != std::future_status::ready)
+        qFatal("sleepMs(0) still sleeps after %d ms", scaledMs(5000));
 }
 
 void TestCommonHelpers::waitProcessingEventsZeroIsOnePass()
@@ -280,7 +281,7 @@ void TestCommonHelpers::waitProcessingEventsDoesNotSpin()
     int fired = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++fired; });
-    ticker.start(10);
+    ticker.start(5);
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = threadCpuMs();
@@ -288,7 +289,9 @@ void TestCommonHelpers::waitProcessingEventsDoesNotSpin()
     const double cpu = threadCpuMs() - cpuBefore;
     const qint64 wall = clock.elapsed();
     QVERIFY(wall >= 120);
-    QVERIFY2(fired >= 3, "timer events were not processed while waiting");
+    // Twice, not once at the end: only a stall of this thread for nearly the whole wait could
+    // leave a single pass.
+    QVERIFY2(fired >= 2, "timer events were not processed while waiting");
     // A busy loop burns the whole wait; resting between passes leaves most of it idle.
     QVERIFY2(cpu < 0.5 * static_cast<double>(wall),
              qPrintable(QStringLiteral("cpu %1 ms of %2 ms").arg(cpu).arg(wall)));

@@ -59,13 +59,13 @@ private slots:
                 Pause::endTick(&x);
             release.set_value();
             if (pausing.valid())
-                pausing.wait_for(std::chrono::seconds(5));
+                pausing.wait_for(std::chrono::milliseconds(scaledMs(5000)));
         });
         std::atomic<bool> returned{false};
         pausing = std::async(std::launch::async, [&] {
             Pause pause(&x);
             returned = true;
-            release.get_future().wait_for(std::chrono::seconds(10));
+            release.get_future().wait_for(std::chrono::milliseconds(scaledMs(10000)));
         });
         // The pause has begun (the tick's next test would see it) but waits for the tick's end.
         QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
@@ -157,7 +157,7 @@ private slots:
             const bool held = i % 50 == 0;
             if (held) {
                 QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
-                QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+                QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
             }
             auto pausing = std::async(std::launch::async, [&] {
                 Pause pause(&id);
@@ -172,7 +172,7 @@ private slots:
                 QCOMPARE(pausing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
                 QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
             }
-            QCOMPARE(pausing.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+            QCOMPARE(pausing.wait_for(std::chrono::milliseconds(scaledMs(5000))), std::future_status::ready);
         }
         QCOMPARE(overlaps.load(), 0);
         QVERIFY(!Pause::paused(&id));

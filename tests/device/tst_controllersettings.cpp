@@ -13,6 +13,7 @@
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "tests/device/PollingTestSupport.h"
+#include "support/TestTime.h"
 #include "trovsim.h"
 
 namespace {
@@ -176,7 +177,7 @@ private slots:
             if (reading.valid())
                 reading.wait();
         });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
 
         reading = std::async(std::launch::async, [&] { identity.readDeviceIdentity(); });
         QCOMPARE(reading.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);

@@ -91,7 +91,7 @@ private slots:
             status_t status;
             heldResult = gateway->get_status(handle, &status);
         });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
 
         auto waits = std::make_unique<GatewayWaits>();
         // A close must wait for the lock however long it takes, never be given up.
@@ -135,11 +135,11 @@ private slots:
                 gateway->get_status(handle, &status);
             }
         });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
         std::atomic<result_t> saved{99};
         auto waits = std::make_unique<GatewayWaits>();
         std::thread window([&] { saved = gateway->command_save_settings(handle); });
-        QTRY_COMPARE_WITH_TIMEOUT(GatewayWaits::count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(GatewayWaits::count(), 1, scaledMs(5000));
         waits.reset();
         trovsim_journal_clear();
         QCOMPARE(trovsim_release_call(axis, "get_status"), 0);

@@ -118,7 +118,7 @@ private slots:
         QVERIFY(connect(&thread, SIGNAL(finished(QStringList, QStringList, QList<uint32_t>, QList<Qt::ItemFlags>)),
                         &receiver, SLOT(onFinished(QStringList, QStringList, QList<uint32_t>, QList<Qt::ItemFlags>))));
         thread.start();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(scaledMs(10000)));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.received, 1, scaledMs(5000));
         QCOMPARE(receiver.serials, QList<uint32_t>() << 10001u << 10002u << 10003u);
         QCOMPARE(receiver.flags.size(), 3);
@@ -133,7 +133,7 @@ private slots:
         QSignalSpy spy(&thread, &DeviceThread::finished);
         thread.stopRequest = true;
         thread.start();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(scaledMs(10000)));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(callsOf("get_enumerate_device_serial"), 0);
         QCOMPARE(callsOf("free_enumerate_devices"), 1);
@@ -149,7 +149,7 @@ private slots:
         // The same object runs again for every search.
         for (int i = 0; i < 50; ++i) {
             thread.start();
-            QVERIFY(thread.wait(10000));
+            QVERIFY(thread.wait(scaledMs(10000)));
         }
         QCOMPARE(spy.count(), 50);
         int enumerated = 0, released = 0;
@@ -173,7 +173,7 @@ private slots:
             status_t status;
             gateway.get_status(id, &status);
         });
-        QCOMPARE(trovsim_wait_held("sim:axis1", "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held("sim:axis1", "get_status", scaledMs(5000)), 0);
         trovsim_journal_clear();
         QList<QVariant> result;
         const bool searched = search(&result, &gateway);
@@ -228,7 +228,7 @@ private:
         DeviceThread thread(nullptr, gateway, ENUMERATE_PROBE);
         QSignalSpy spy(&thread, &DeviceThread::finished);
         thread.start();
-        if (!thread.wait(10000) || spy.count() != 1)
+        if (!thread.wait(scaledMs(10000)) || spy.count() != 1)
             return false;
         *result = spy.at(0);
         return result->size() == 4;

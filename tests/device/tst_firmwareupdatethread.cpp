@@ -15,6 +15,7 @@
 #include "device/SharedFlags.h"
 #include "device/UpdateThread.h"
 #include "tests/device/PollingTestSupport.h"
+#include "support/TestTime.h"
 #include "trovsim.h"
 
 namespace {
@@ -126,7 +127,7 @@ private slots:
         firmware->setFirmwareFileName(name);
         QCOMPARE(firmware->firmwareFileName(), name);
         firmware->start();
-        QVERIFY(firmware->wait(10000));
+        QVERIFY(firmware->wait(scaledMs(10000)));
         QCOMPARE(results->count(), 1);
         QCOMPARE(results->at(0).at(0).toInt(), -123);
         QCOMPARE(handle.load(), before);
@@ -177,7 +178,7 @@ private slots:
             return SampleLog::countOf(s, true, 2, finishedAt()) >= 2;
         }));
         poller->stopRequest = true;
-        QVERIFY(poller->wait(10000));
+        QVERIFY(poller->wait(scaledMs(10000)));
 
         // Until the result: announcements of a missing controller, from the reconnection (mode -1)
         // or, once the image is out and polling is back, from this axis' own tick (mode 0); and,
@@ -241,7 +242,7 @@ private slots:
             return SampleLog::countOf(s, true, 2, finishedAt()) >= 2;
         }));
         poller->stopRequest = true;
-        QVERIFY(poller->wait(10000));
+        QVERIFY(poller->wait(scaledMs(10000)));
 
         QVERIFY(handle != -1);
         QCOMPARE(openHandles(axis), 1);

@@ -5,11 +5,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
@@ -192,14 +194,20 @@ private slots:
                 firmware += one.connect && one.mode == 2;
             return firmware >= 25;
         }));
-        // Firmware samples come less than three quarters of a slow period apart, on average, only
-        // once the fast cadence is back; over twenty-five of them, even on a busy machine.
+        // The fast cadence is back once most gaps between firmware samples lie well under the
+        // slow period. The slow timer keeps its beat, so each gap it shortens after a late tick
+        // follows one it stretched: never most of them. A busy machine stretches some gaps, not
+        // most of twenty-five.
         s = samples->snapshot();
         int first = -1;
         for (int i = 0; i < s.size() && first < 0; ++i)
             first = s[i].connect && s[i].mode == 2 ? i : -1;
-        const auto fast = std::chrono::duration_cast<std::chrono::milliseconds>(s.last().at - s[first].at).count();
-        QVERIFY2(fast < (s.size() - 1 - first) * fastTiming().bootloaderPeriodMs * 3 / 4, qPrintable(QString::number(fast)));
+        std::vector<qint64> gaps;
+        for (int i = first + 1; i < s.size(); ++i)
+            gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(s[i].at - s[i - 1].at).count());
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        const qint64 median = gaps[gaps.size() / 2];
+        QVERIFY2(median < fastTiming().bootloaderPeriodMs * 3 / 4, qPrintable(QString::number(median)));
     }
 
     void unplugAnnouncesLossThenReconnectsWithNewHandle()
@@ -222,7 +230,7 @@ private slots:
                 && SampleLog::countOf(s, true, 2, s.size() - 3) == 3;
         }));
         thread->stopRequest = true;
-        QVERIFY(thread->wait(10000));
+        QVERIFY(thread->wait(scaledMs(10000)));
 
         // Normal samples, exactly one loss in firmware mode, one -1 per attempt, then normal again.
         const QVector<Sample> s = samples->snapshot();
@@ -291,7 +299,7 @@ private slots:
             if (command.valid())
                 command.wait();
         });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
         const GatewayWaits waits;
         command = std::async(std::launch::async, [&] {
             return gateway->command_sstp(handle) == result_ok ? thread->statusReadsBegun() : 0;
@@ -330,7 +338,7 @@ private slots:
             if (pausing.valid())
                 pausing.wait();
         });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
 
         pausing = std::async(std::launch::async, [&] {
             ControllerPollingPause pause(&handle);
@@ -379,7 +387,7 @@ private slots:
             if (closer.valid())
                 closer.wait();
         });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
         closer = std::async(std::launch::async, [&] { thread->closeDevice(); });
         // The close waits for the read under way, not for the whole tick.
         QCOMPARE(closer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
@@ -387,7 +395,7 @@ private slots:
         QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
         // Either the tick reads the chart before the close, on the handle still in place, or it
         // sees the change and reads nothing more.
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(scaledMs(5000));
         while (closer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired()) {
             if (trovsim_wait_held(axis, "get_chart_data", 10) == 0) {
                 QVERIFY(handle != -1);
@@ -395,7 +403,7 @@ private slots:
             }
         }
         ticker.join();
-        QCOMPARE(closer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        QCOMPARE(closer.wait_for(std::chrono::milliseconds(scaledMs(5000))), std::future_status::ready);
         bool closed = false;
         for (const trovsim_call_t& call : journal()) {
             closed = closed || isCall(call, "close_device");
@@ -427,7 +435,7 @@ private slots:
             else
                 thread->update();
         });
-        if (call.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        if (call.wait_for(std::chrono::milliseconds(scaledMs(5000))) != std::future_status::ready)
             qFatal("closeDevice from an error slot deadlocked");
         disconnect(gateway.get(), &DeviceInterface::errorSignal, this, nullptr);
         QCOMPARE(handle.load(), -1);
@@ -450,7 +458,7 @@ private slots:
 
         thread->stopRequest = true;
         // A stop that waited out the interval would keep the thread a minute more.
-        if (!thread->wait(10000))
+        if (!thread->wait(scaledMs(10000)))
             qFatal("the polling thread did not stop within 10 s of a %d ms reconnect wait",
                    UpdateThread::maxReconnectIntervalMs);
         QCOMPARE(handle.load(), -1);

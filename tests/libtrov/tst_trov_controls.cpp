@@ -1,6 +1,7 @@
 // The simulator's test controls (forced results, delays, holds, journal, counts) and the log
 // callback (text, levels, threshold, delivery outside the library's locks).
 #include "simtestkit.h"
+#include "../support/TestTime.h"
 
 #include <QElapsedTimer>
 
@@ -107,43 +108,56 @@ void TestTrovControls::forceWithoutDevice()
     free_enumerate_devices(h);
 }
 
+// A delay sleeps in real time, outside every lock, for as many calls as it was given. Told by
+// the order the journal notes the calls in: once this thread's own call is back, the manual
+// clock steps, so a delayed read still under way meanwhile is noted with the later time.
 void TestTrovControls::delayIsRealTimeOutsideLocks()
 {
     Sim sim;
     device_t d = openOrFail("sim:axis1");
-    // Long against a stall of a busy machine, so that neither passes for the other.
-    constexpr int delayMs = 1000;
+    // The status delay, were it taken twice, lasts well beyond the read under way meanwhile.
+    constexpr int statusDelayMs = 1000;
+    constexpr int readDelayMs = 300;
     const uint64_t simStart = trovsim_now_ms();
-    // A hold on the same call tells when it is under way; its delay comes right after.
-    QCOMPARE(trovsim_hold_call("sim:axis1", "get_status"), 0);
-    QCOMPARE(trovsim_delay_call("sim:axis1", "get_status", delayMs, 1), 0);
-    std::atomic<int> result{99};
-    std::thread slow([&] {
-        status_t st;
-        result = get_status(d, &st);
-    });
-    QCOMPARE(trovsim_wait_held("sim:axis1", "get_status", 10000), 0);
+    QCOMPARE(trovsim_delay_call("sim:axis1", "get_status", statusDelayMs, 1), 0);
     QElapsedTimer delayed;
     delayed.start();
-    QCOMPARE(trovsim_release_call("sim:axis1", "get_status"), 0);
-    // the delayed call holds no lock: the same controller answers meanwhile
-    QElapsedTimer quick;
-    quick.start();
-    move_settings_t m;
-    QCOMPARE(get_move_settings(d, &m), 0);
-    const qint64 quickMs = quick.elapsed();
-    QCOMPARE(result.load(), 99);
-    slow.join();
-    const qint64 delayedMs = delayed.elapsed();
-    QCOMPARE(result.load(), 0);
-    QVERIFY2(quickMs < delayMs / 2, qPrintable(QString::number(quickMs)));
-    QVERIFY2(delayedMs >= delayMs, qPrintable(QString::number(delayedMs)));
-    QCOMPARE(trovsim_now_ms(), simStart); // wall time: the manual clock did not move
-    QElapsedTimer second;
-    second.start();
     status_t st;
-    QCOMPARE(get_status(d, &st), 0); // count was 1
-    QVERIFY2(second.elapsed() < delayMs / 2, qPrintable(QString::number(second.elapsed())));
+    QCOMPARE(get_status(d, &st), 0);
+    QVERIFY2(delayed.elapsed() >= statusDelayMs, qPrintable(QString::number(delayed.elapsed())));
+    QCOMPARE(trovsim_now_ms(), simStart); // wall time: the manual clock did not move
+
+    // Only a stall of this thread as long as the read's delay lets the read end first: that try
+    // is made again.
+    bool answeredMeanwhile = false;
+    for (int attempt = 0; attempt < 3 && !answeredMeanwhile; ++attempt) {
+        trovsim_journal_clear();
+        const uint64_t before = trovsim_now_ms();
+        // A hold on the read tells when it is under way; its delay comes right after.
+        QCOMPARE(trovsim_hold_call("sim:axis1", "get_move_settings"), 0);
+        QCOMPARE(trovsim_delay_call("sim:axis1", "get_move_settings", readDelayMs, 1), 0);
+        std::atomic<int> result{99};
+        std::thread slow([&] {
+            move_settings_t m;
+            result = get_move_settings(d, &m);
+        });
+        const int held = trovsim_wait_held("sim:axis1", "get_move_settings", scaledMs(10000));
+        trovsim_release_call("sim:axis1", "get_move_settings");
+        // The same controller answers meanwhile, and at once: the status delay was for one call.
+        const result_t status = get_status(d, &st);
+        trovsim_advance_ms(1);
+        slow.join();
+        QCOMPARE(held, 0);
+        QCOMPARE(status, result_ok);
+        QCOMPARE(result.load(), 0);
+        QCOMPARE(trovsim_journal_size(), 2);
+        trovsim_call_t first, second;
+        QCOMPARE(trovsim_journal_entry(0, &first), 0);
+        QCOMPARE(trovsim_journal_entry(1, &second), 0);
+        answeredMeanwhile = qstrcmp(first.function, "get_status") == 0 && first.sim_ms == before
+                            && qstrcmp(second.function, "get_move_settings") == 0 && second.sim_ms == before + 1;
+    }
+    QVERIFY(answeredMeanwhile);
     close_device(&d);
 }
 
@@ -159,7 +173,7 @@ void TestTrovControls::holdWaitRelease()
         status_t st;
         result = get_status(d, &st);
     });
-    QCOMPARE(trovsim_wait_held("sim:axis1", "get_status", 10000), 0);
+    QCOMPARE(trovsim_wait_held("sim:axis1", "get_status", scaledMs(10000)), 0);
     QCOMPARE(result.load(), 99);
     // the held call blocks nothing else, not even its own controller
     status_t st;

@@ -292,7 +292,8 @@ void TestTrovService::unplugDuringUpload()
     QByteArray good = sampleImage("trov-4.2.0.cod");
     QVERIFY(!good.isEmpty());
     trovsim_clock_manual(0);
-    trovsim_set_time_scale(0.25); // about 1.5 s of upload: time enough to pull the plug
+    // About 1.5 s of upload, longer on a slower machine: time enough to pull the plug.
+    trovsim_set_time_scale(0.25 / scaledMs(1));
     std::atomic<int> result{1};
     std::thread upload([&] {
         result = command_update_firmware("sim:axis1", reinterpret_cast<const uint8_t*>(good.constData()),

@@ -308,14 +308,14 @@ private slots:
         feed(sample(0), false);
         lines.clear();
         {
-            HeldCall read(axis, held.constData(), 2000);
+            HeldCall read(axis, held.constData(), scaledMs(2000));
             window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{}, analog_data_t{}, true, 2);
-            QCOMPARE(trovsim_wait_held(axis, held.constData(), 5000), 0);
+            QCOMPARE(trovsim_wait_held(axis, held.constData(), scaledMs(5000)), 0);
             QVERIFY(!window->form()->moveBtn->isEnabled() && window->form()->stopBtn->isEnabled());
             window->form()->stopBtn->click();
             read.release();
         }
-        QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
         QCoreApplication::processEvents();
         QVERIFY(!window->form()->moveBtn->isEnabled());
         QCOMPARE(count(cut), 1);

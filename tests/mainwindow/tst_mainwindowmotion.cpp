@@ -1,7 +1,6 @@
 #include "support/MotionWindowHarness.h"
+#include "support/DialogCalls.h"
 #include "support/TestTime.h"
-
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
@@ -90,7 +89,7 @@ private slots:
         QCOMPARE(gateway->command_move(window->deviceHandle, 5000, 0), 0);
         run(500);
         QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
-        QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
         std::thread releaser([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             trovsim_release_call(axis, "get_status");
@@ -234,7 +233,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([script] { return script->runCount() > 0; }, scaledMs(5000)));
         } else if (!hold.isEmpty()) {
             QCOMPARE(trovsim_hold_call(axis, held), 0);
-            QCOMPARE(trovsim_wait_held(axis, held, 5000), 0);
+            QCOMPARE(trovsim_wait_held(axis, held, scaledMs(5000)), 0);
         }
         const int from = journalSize();
         if (how == "close")
@@ -314,7 +313,7 @@ private slots:
             const int from = journalSize();
             for (int click = 0; hold == "move" && click < 2; ++click) {
                 QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
-                QCOMPARE(trovsim_wait_held(axis, "command_move", 5000), 0);
+                QCOMPARE(trovsim_wait_held(axis, "command_move", scaledMs(5000)), 0);
             }
             QTest::mousePress(button, Qt::LeftButton);
             if (hold == "move")
@@ -404,15 +403,16 @@ private slots:
         QCOMPARE(trovsim_hold_call(axis, held), 0);
         if (hold == "script")
             QVERIFY(window->scriptEngineThread()->requestRun(QStringLiteral("movr(100); movr(100);")));
-        QCOMPARE(trovsim_wait_held(axis, held, 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, held, scaledMs(5000)), 0);
         if (lost)
             QCOMPARE(trovsim_force_result(axis, "get_status", result_nodevice, 1), 0);
         const int opens = trovsim_call_count(axis, "open_device");
         const int from = journalSize();
-        QElapsedTimer click;
-        click.start();
+        const quint64 windowCalls = callsOnThisThread();
         QTest::mouseClick(window->findChild<QAbstractButton*>(command + "Btn"), Qt::LeftButton);
-        QVERIFY2(click.elapsed() < scaledMs(1000), qPrintable(QString::number(click.elapsed())));
+        // The click is back while the call still holds the controller: the window waited for nothing.
+        QCOMPARE(callsOnThisThread(), windowCalls);
+        QCOMPARE(trovsim_wait_held(axis, held, 0), 0);
         QCOMPARE(commandsSince(from), QStringList());
         // A controller that answers "no device" has let its handle go: the stop, whether it
         // reaches the gateway before polling has closed the handle or after, finds it gone.
@@ -421,7 +421,7 @@ private slots:
         // A stop held up by the script's call is told so, not as a controller that does not answer.
         if (hold == "script")
             QVERIFY(QTest::qWaitFor([this] { return tableShows("SN 10001: Stop still waits: a script's call holds "
-                                                               "the controller."); }, 5000));
+                                                               "the controller."); }, scaledMs(5000)));
         QCOMPARE(trovsim_release_call(axis, held), 0);
         if (lost) {
             QCOMPARE(trovsim_plug(axis, 0), 0);
@@ -526,7 +526,7 @@ private slots:
         if (afterMs < 0) {
             window->moveToSpinBox()->setValue(5000);
             QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
-            QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+            QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
             from = journalSize();
             QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
             QTest::mouseClick(window->form()->sstpBtn, Qt::LeftButton);
@@ -545,7 +545,7 @@ private slots:
         QVERIFY(runUntil([] { return lastStatus.MvCmdSts == MVCMD_SSTP && !(lastStatus.MoveSts & 1); }, 5000));
         if (secondHeld) {
             QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
-            QCOMPARE(trovsim_wait_held(axis, "get_status", 5000), 0);
+            QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
         }
         from = journalSize();
         QTest::mouseClick(window->form()->sstpBtn, Qt::LeftButton);
@@ -649,16 +649,18 @@ private slots:
         if (!hold.isEmpty())
             QCOMPARE(trovsim_hold_call(axis, held), 0);
         if (!hold.isEmpty() && hold != "borders")
-            QCOMPARE(trovsim_wait_held(axis, held, 5000), 0);
+            QCOMPARE(trovsim_wait_held(axis, held, scaledMs(5000)), 0);
         const int from = journalSize();
         bool ticked = false;
         QTimer::singleShot(0, window.data(), [&ticked] { ticked = true; });
-        QElapsedTimer click;
-        click.start();
+        const quint64 windowCalls = callsOnThisThread();
         QTest::mouseClick(window->form()->zeroBtn, Qt::LeftButton);
-        QVERIFY2(click.elapsed() < scaledMs(500), qPrintable(QString::number(click.elapsed())));
+        // The zero goes to the axis' thread; a read that holds the controller is still held.
+        QCOMPARE(callsOnThisThread(), windowCalls);
+        if (!hold.isEmpty() && hold != "borders")
+            QCOMPARE(trovsim_wait_held(axis, held, 0), 0);
         if (hold == "borders") {
-            QCOMPARE(trovsim_wait_held(axis, held, 5000), 0);
+            QCOMPARE(trovsim_wait_held(axis, held, scaledMs(5000)), 0);
             if (stopAfterMs < 0)
                 QTest::qWait(AxisCourier::startLimitMs + 200);
         }

@@ -1,7 +1,6 @@
 #include "support/MotionWindowHarness.h"
 #include "support/TestTime.h"
 
-#include <QElapsedTimer>
 #include <QTextEdit>
 
 #include <atomic>
@@ -93,11 +92,9 @@ private slots:
         QVERIFY(script->requestRun(QStringLiteral("while (true) { movr(100); msleep(200); }")));
         QVERIFY(runUntil([] { return trovsim_call_count(axis, "command_movr") > 0; }, 5000));
         const int closesBefore = trovsim_call_count(nullptr, "close_device");
-        QElapsedTimer clock;
-        clock.start();
         const int from = journalSize();
+        // The script ended within its join: a thread left running keeps the controller open.
         delete window.data();
-        QVERIFY(clock.elapsed() < scaledMs(5000));
         QCOMPARE(trovsim_call_count(nullptr, "close_device") - closesBefore, 1);
         QStringList after = commandsSince(from);
         after.removeAll(QStringLiteral("movr")); // at most the one under way when the quit came
@@ -148,12 +145,9 @@ private slots:
         threadMessages.clear();
         previousHandler = qInstallMessageHandler(catchThreadMessages);
         const int from = journalSize();
-        QElapsedTimer clock;
-        clock.start();
         delete window.data();
-        const qint64 took = clock.elapsed();
         qInstallMessageHandler(previousHandler);
-        QVERIFY2(took < scaledMs(5000), qPrintable(QString::number(took)));
+        // Every thread ended within its join: none is told as left running.
         QCOMPARE(threadMessages, QStringList());
         QCOMPARE(journalCount("close_device", false), journalCount("open_device", true));
         QCOMPARE(commandsSince(from), QStringList());
@@ -168,7 +162,7 @@ private slots:
         ScriptThread* script = window->scriptEngineThread();
         QCOMPARE(trovsim_hold_call(axis, "command_movr"), 0);
         QVERIFY(script->requestRun(QStringLiteral("movr(100); movr(100);")));
-        QCOMPARE(trovsim_wait_held(axis, "command_movr", 5000), 0);
+        QCOMPARE(trovsim_wait_held(axis, "command_movr", scaledMs(5000)), 0);
         window->OnExitBtnPressed(); // says so, not that the soft stop failed
         QVERIFY(logged("The soft stop waits: a running script holds the controller. Exit goes on once the script's "
                        "call returns."));

@@ -240,7 +240,7 @@ private slots:
         if (backLater) {
             QVERIFY(firmware->isRunning());
             QCOMPARE(trovsim_plug(axis, 0), 0);
-            QVERIFY(firmware->wait(10000));
+            QVERIFY(firmware->wait(scaledMs(10000)));
         }
         page->waitBox().windowHandle()->close();  // as the window manager's close does
         QCOMPARE(page->waitBox().result(), int(QDialog::Accepted));

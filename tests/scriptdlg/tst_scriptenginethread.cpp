@@ -27,7 +27,7 @@ private slots:
     void cleanup()
     {
         thread->requestQuit();
-        if (!thread->waitFinished(2000)) {
+        if (!thread->waitFinished(scaledMs(2000))) {
             thread.release(); // deleting it would wait for the script for ever
             QFAIL("the script thread did not end");
         }
@@ -75,8 +75,8 @@ private slots:
         QFETCH(int, counted);
         QFETCH(int, entered);
 
-        // Generous for the sanitizers; the benchmark measures the stop latency itself.
-        const int idleWithinMs = stop == NoStop ? 5000 : 1000;
+        // Against a hang only, scaled with the machine; the benchmark measures the stop latency.
+        const int idleWithinMs = scaledMs(stop == NoStop ? 5000 : 1000);
         // Received queued in this thread, as the window receives it (a QSignalSpy would record
         // in the emitting thread).
         int finished = 0;
@@ -90,7 +90,7 @@ private slots:
                     thread->requestStop();
                 if (stop == QuitAtOnce) {
                     thread->requestQuit();
-                    QVERIFY(thread->waitFinished(2000));
+                    QVERIFY(thread->waitFinished(scaledMs(2000)));
                 }
                 if (stop == StopWhenEntered || startAgainWhileRunning)
                     QTRY_VERIFY_WITH_TIMEOUT(thread->enterCalls > enteredBefore, scaledMs(2000));
@@ -133,7 +133,7 @@ private slots:
             QTest::qWait(3 * ScriptEngineThread::tickMs);
         if (quit) {
             thread->requestQuit();
-            QVERIFY(thread->waitFinished(2000));
+            QVERIFY(thread->waitFinished(scaledMs(2000)));
             return;
         }
         QVERIFY(thread->requestRun("enter(7)"));
@@ -168,7 +168,7 @@ private slots:
         connect(thread->agent(), &scriptAgent::exceptionThrown, this, [&received] { ++received; });
         const int thrown = 3 * scriptAgent::maxPendingExceptions;
         QVERIFY(thread->requestRun(QString("for (var i = 0; i < %1; ++i) { try { throw i; } catch (e) {} }").arg(thrown)));
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(scaledMs(30000));
         while (thread->isBusy() && !deadline.hasExpired())
             QThread::msleep(5);
         QVERIFY(!thread->isBusy());

@@ -11,6 +11,7 @@
 #include "settings_model/MotorSettings.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "support/SimulatedAxis.h"
+#include "support/TestTime.h"
 #include "trovsim.h"
 
 namespace {
@@ -359,7 +360,7 @@ private slots:
                 return true;
             });
         });
-        const int held = trovsim_wait_held(axis, "get_pid_settings", 10000);
+        const int held = trovsim_wait_held(axis, "get_pid_settings", scaledMs(10000));
         const bool paused = ControllerPollingPause::paused(&handle);
         trovsim_release_call(axis, "get_pid_settings");
         reader.join();
@@ -378,7 +379,7 @@ private slots:
                 return true;
             });
         });
-        const int writeHeld = trovsim_wait_held(axis, "set_uart_settings", 10000);
+        const int writeHeld = trovsim_wait_held(axis, "set_uart_settings", scaledMs(10000));
         const bool writePaused = ControllerPollingPause::paused(&handle);
         trovsim_release_call(axis, "set_uart_settings");
         writer.join();

@@ -11,6 +11,7 @@
 #include "settings_model/StageSettings.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "support/SimulatedAxis.h"
+#include "support/TestTime.h"
 #include "trovsim.h"
 
 namespace {
@@ -185,7 +186,7 @@ private slots:
         QCOMPARE(trovsim_hold_call(axis, "get_gear_settings"), 0);
         result_t result = result_error;
         std::thread reader([&] { result = stage.loadFromDevice(); });
-        const int held = trovsim_wait_held(axis, "get_gear_settings", 10000);
+        const int held = trovsim_wait_held(axis, "get_gear_settings", scaledMs(10000));
         const bool paused = ControllerPollingPause::paused(&handle);
         trovsim_release_call(axis, "get_gear_settings");
         reader.join();

@@ -487,10 +487,12 @@ private slots:
         shown->firmwareThread->start();
         QVERIFY(!shown->takesSettings());
         poller->stopRequest = true;
-        QElapsedTimer clock;
-        clock.start();
+        // The upload ends its wait once polling stops: the dialog's close waits for no controller.
+        if (!shown->firmwareThread->wait(scaledMs(5000))) {
+            shown.release(); // deleting it would wait for the controller for ever
+            QFAIL("the upload still waits for the controller");
+        }
         shown.reset();
-        QVERIFY(clock.elapsed() < scaledMs(5000));
     }
 
     void placementStaysOnTheScreen_data()

@@ -17,6 +17,7 @@
 #include "device/AxisCourier.h"
 #include "device/DeviceInterface.h"
 #include "settingsdlg/SettingsDlg.h"
+#include "TestTime.h"
 #include "trovsim.h"
 
 // The axis' courier a settings dialog goes through, named as the windows name the axis
@@ -47,13 +48,13 @@ inline quint64 callsOnThisThread()
     return counts.made + counts.refused;
 }
 
-// Until the dialog's reads and writes on the axis' courier have replied, for at most ms.
+// Until the dialog's reads and writes on the axis' courier have replied, for at most ms (scaled).
 inline bool settled(SettingsDlg& dialog, int ms = 10000)
 {
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::processEvents();
-    while (dialog.transferUnderWay() && clock.elapsed() < ms) {
+    while (dialog.transferUnderWay() && clock.elapsed() < scaledMs(ms)) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
