@@ -77,12 +77,14 @@ if step "include floors" scripts/check-includes.sh; then
   passed=$((passed + 1))
 fi
 
-if build build-test "" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+# Line tables are all the sanitizers' reports need; full debug information made the trees twice
+# the size.
+if build build-test "" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
          -DTOLMO_SANITIZE=address,undefined -DTOLMO_WERROR=ON; then
   run_ctest --test-dir build-test --output-on-failure -j "$jobs"
 fi
 
-if build build-tsan "" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+if build build-tsan "" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
          -DTOLMO_WITH_QT=OFF -DTOLMO_SANITIZE=thread -DTOLMO_WERROR=ON; then
   run_ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 fi
@@ -90,7 +92,7 @@ fi
 # The polling, gateway and log threads under ThreadSanitizer. Qt is not instrumented: tests/tsan.supp
 # names the few of its internals whose locking the sanitizer cannot see. Only these tests are built.
 qt_thread_tests="tst_controllerpollingpause tst_updatethread tst_deviceinterface tst_axiscourier tst_motionlogic tst_library_log tst_message_log"
-if build build-tsan-qt "$qt_thread_tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+if build build-tsan-qt "$qt_thread_tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
          -DTOLMO_SANITIZE=thread -DTOLMO_WERROR=ON; then
   run_ctest --test-dir build-tsan-qt --output-on-failure -j "$jobs" -R "^(${qt_thread_tests// /|})\$"
 fi
@@ -99,7 +101,7 @@ fi
 # run counts as one test.
 fuzzers=$(cd tests/fuzz 2>/dev/null && ls fuzz_*.cpp 2>/dev/null | sed 's/\.cpp$//' || true)
 if [ -n "$fuzzers" ] &&
-   build build-fuzz "$fuzzers" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+   build build-fuzz "$fuzzers" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
          -DTOLMO_FUZZ=ON -DTOLMO_SANITIZE=address,undefined; then
   for f in $fuzzers; do
