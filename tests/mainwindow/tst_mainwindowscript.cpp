@@ -111,6 +111,25 @@ private slots:
         QTest::newRow("upload in the restart wait") << 60000;
     }
 
+    // An update that went: the controller drops off to restart in its new firmware, and the
+    // log's last word is that it was found again.
+    void aFirmwareUpdateEndsWithTheControllerFound()
+    {
+        FirmwareUpdateThread* upload = window->settingsDialog()->firmwareThread;
+        const QString image = QCoreApplication::applicationDirPath() + "/../firmware/trov-4.2.0.cod";
+        QVERIFY2(QFile::exists(image), qPrintable(image));
+        window->settingsDialog()->show();
+        QSignalSpy done(upload, &FirmwareUpdateThread::update_finished);
+        upload->setRestartWait(0);
+        upload->setFirmwareFileName(image);
+        upload->start();
+        QVERIFY(runUntil([&done] { return done.count() > 0; }, 60000));
+        QVERIFY(runUntil([upload] { return upload->isFinished(); }, 60000));
+        auto count = [this](const QString& line) { return int(lines.count(line)); };
+        QVERIFY(runUntil([&] { return count(QStringLiteral("Device found [sim:axis1].")) > count(QStringLiteral("Device lost.")); },
+                         20000));
+    }
+
     // The controller is unplugged while a script or a firmware upload waits for it: the window
     // still goes within the bound, every thread joined, each handle closed once, nothing sent.
     void shutDownWhileAwaitingALostController()
