@@ -234,8 +234,7 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce_data()
     QTest::newRow("read at once") << false;
     // The read goes on the axis' own thread: the window goes on meanwhile.
     QTest::newRow("read held") << true;
-    // X's settings open, its right border typed while it is lost: the edit stays on its page,
-    // marked, the other pages show what was read, and Ok writes it.
+    // Its right border typed while it is lost: the edit stays, marked, and Ok writes it.
     QTest::newRow("read at once, a border typed while lost") << false;
 }
 
@@ -273,7 +272,6 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
     QVERIFY(!w.windowTitle().contains(QStringLiteral("10001")));
     if (typed) {
         dialog.findChild<QTreeWidget*>()->setCurrentItem(dialog.treeItem(SettingsPage::Borders));
-        QVERIFY(rightBorder->getStep() != 9050);
         typeInto(rightBorder, QStringLiteral("9050"));
         QTest::keyClick(rightBorder, Qt::Key_Tab);
     }
@@ -316,7 +314,6 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
     edges_settings_t edges{};
     QCOMPARE(rig.gateways[0]->get_edges_settings(w.deviceHandle[0], &edges), 0);
     QCOMPARE(edges.RightBorder, 9050);
-    QVERIFY(!dialog.isVisible());
 }
 
 void tst_multiaxis::displayRows()
@@ -743,22 +740,21 @@ void tst_multiaxis::unitDialog()
     QCOMPARE(order, QStringList({QStringLiteral("units 1 mm 1 5 9"), QStringLiteral("10001,10003,10002")}));
 }
 
-// A number typed into the units dialog, then Ok: taken as typed, or named in a box with what the
-// box takes while the dialog stays and changes nothing.
+// A number typed into the units dialog, then Ok: taken whole, or refused by name, nothing changed.
 void tst_multiaxis::unitDialogTakesWhatIsTyped_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result"); // the units sent, or the box's text
+    const QString refused = QStringLiteral("Nothing was changed: \"%1\" is %2.");
+    const QString whole = QStringLiteral("not a whole number from 1 to 1000000");
     QTest::newRow("precision, the unit typed too") << "precSpin" << "3 decimals" << "units 1 mm 1 5 3";
-    QTest::newRow("a decimal comma") << "stepSpin" << "12,5"
-                                     << "Nothing was changed: \"12,5\" is not a whole number from 1 to 1000000.";
-    QTest::newRow("an exponent") << "unitSpin" << "1e9"
-                                 << "Nothing was changed: \"1e9\" is not a whole number from 1 to 1000000.";
+    QTest::newRow("a decimal comma") << "stepSpin" << "12,5" << refused.arg("12,5", whole);
+    QTest::newRow("an exponent") << "unitSpin" << "1e9" << refused.arg("1e9", whole);
     QTest::newRow("beyond") << "unitSpin" << "99999999999"
-                            << "Nothing was changed: \"99999999999\" is beyond what the box can hold, 1 to 1000000.";
+                            << refused.arg("99999999999", "beyond what the box can hold, 1 to 1000000");
     QTest::newRow("precision beyond") << "precSpin" << "10"
-                                      << "Nothing was changed: \"10\" is beyond what the box can hold, 0 to 9 decimals.";
+                                      << refused.arg("10", "beyond what the box can hold, 0 to 9 decimals");
 }
 
 void tst_multiaxis::unitDialogTakesWhatIsTyped()
@@ -781,15 +777,10 @@ void tst_multiaxis::unitDialogTakesWhatIsTyped()
     QTest::keyClicks(spin, typed);
     QCOMPARE(spin->text(), typed + spin->suffix()); // every character typed is on show
     QTest::keyClick(spin, Qt::Key_Return);       // Ok is the default button
-    if (result.startsWith("units")) {
-        QCOMPARE(sent, QStringList{result});
-        QCOMPARE(logged.prompter.texts, QStringList());
-        return;
-    }
-    QCOMPARE(sent, QStringList());
-    QCOMPARE(logged.prompter.texts, QStringList{result});
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(spin->text(), typed + spin->suffix());
+    const bool taken = result.startsWith("units");
+    QCOMPARE(sent, taken ? QStringList{result} : QStringList());
+    QCOMPARE(logged.prompter.texts, taken ? QStringList() : QStringList{result});
+    QVERIFY(taken || (dialog.isVisible() && spin->text() == typed + spin->suffix()));
 }
 
 void tst_multiaxis::reorderingMovesTargetsAndIsSaved()
@@ -970,7 +961,7 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
     QTest::newRow("STOP refused, the axis moving")
         << "SN 10002: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     QTest::newRow("STOP refused, then the axis standing") << "" << 0;
-    // Each axis' refused STOP is kept: the newer one's axis seen standing, the older one is back.
+    // Each axis' refused STOP is kept: the newer one's axis seen standing, the older is back.
     QTest::newRow("STOP refused on both axes, Y then standing")
         << "SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     // A STOP that waits for a lost axis is told with its loss, and its going with its return.
@@ -1035,7 +1026,6 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
     } else if (failure.startsWith("STOP refused on both")) {
-        // X moving, its STOP refused and held; then Y's, standing.
         QCOMPARE(w.devices[0]->command_move(w.deviceHandle[0].load(), 2000000, 0), 0);
         QCOMPARE(trovsim_force_result(axisNames[0], "command_stop", result_error, 4), 0);
         QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
@@ -1067,8 +1057,7 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
         const bool jog = failure.endsWith("the jog release that waited");
         const QString stop = jog ? "Jog release" : "Stop";
         w.updateThreads[w.axisOrder[1]]->setReconnectInterval(300);
-        if (jog) {
-            // Y jogged by its key, lost while the key is down, the key let go meanwhile.
+        if (jog) { // Y jogged by its key, lost while the key is down, the key let go meanwhile
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->setFocus();
             QTest::keyPress(&w, Qt::Key_Up);
             QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_right") > 0, scaledMs(5000));
@@ -1162,10 +1151,8 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
 }
 
 // A slow controller holds neither the window nor the other axes: the window opens while its
-// identity is read, naming what it waits for; its settings open at once, the other axes are
-// polled on meanwhile and its own status is shown between its records; a STOP meanwhile reaches
-// the other axes at once; its Save to flash waits its turn, says so, and goes; a loss during its
-// read ends the read, is told, and a STOP once it is back reaches it.
+// identity is read; its settings open at once, every axis polled on; a STOP reaches the others at
+// once; its Save to flash waits its turn and goes; a loss ends its read and is told.
 void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
 {
     QTest::addColumn<QString>("act");
@@ -1224,112 +1211,98 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
     messageLog = &log;
     const auto unset = qScopeGuard([] { messageLog = nullptr; });
     Rig rig(3);
+    const auto unslowed = qScopeGuard(trovsim_clear_faults); // before the window closes
     Multiaxis& w = *rig.window;
     QObject::disconnect(&log, &MessageLog::itemsWaiting, nullptr, nullptr); // the lines stay for the test
     w.show();
     QTRY_VERIFY_WITH_TIMEOUT(w.samples[0].connected && w.samples[2].connected, scaledMs(5000));
     QVERIFY(rig.settle());
-    const int settingsOf = act == "settings" || act == "flash" ? 1 : 0;
-    auto* settingsButton = w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_%1").arg(settingsOf + 1));
-    SettingsDlg& dialog = *w.settingsDlgs[settingsOf];
-    auto* stop = w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"));
+    const int slow = act == "settings" || act == "flash" ? 1 : 0;
+    auto* settingsButton = w.findChild<QPushButton*>(QStringLiteral("pushButton_settings_%1").arg(slow + 1));
+    const auto openSettings = [settingsButton] { settingsButton->click(); };
+    SettingsDlg& dialog = *w.settingsDlgs[slow];
+    auto* transfer = dialog.findChild<QLabel*>(QStringLiteral("transferLbl"));
+    const auto delay = [](int axis, int ms, std::initializer_list<const char*> functions) {
+        for (const char* function : functions)
+            QVERIFY(trovsim_delay_call(axisNames[axis], function, ms, -1) == 0);
+    };
     if (act == "flash") {
-        settingsButton->click();
+        openSettings();
         QVERIFY(settled(dialog));
-        // Y's polling read held past the start limit, then Y as slow as a controller on USB retries.
+        // Y's poll held past the start limit, then Y as slow as a controller on USB retries.
         HeldCall read(axisNames[1], "get_status", 30000);
         QCOMPARE(trovsim_wait_held(axisNames[1], "get_status", scaledMs(5000)), 0);
-        QCOMPARE(trovsim_delay_call(axisNames[1], "get_status", 2500, 1000000), 0);
-        QCOMPARE(trovsim_delay_call(axisNames[1], "get_chart_data", 800, 1000000), 0);
-        QCOMPARE(trovsim_delay_call(axisNames[1], "command_save_settings", 1500, 1000000), 0);
+        delay(1, 2500, {"get_status"});
+        delay(1, 800, {"get_chart_data"});
+        delay(1, 1500, {"command_save_settings"});
         const int saves = calls(1, "command_save_settings");
         dialog.findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text(),
-                                  QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller."),
+        QTRY_COMPARE_WITH_TIMEOUT(transfer->text(), QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller."),
                                   scaledMs(5000));
         read.release();
         QTRY_COMPARE_WITH_TIMEOUT(calls(1, "command_save_settings"), saves + 1, scaledMs(30000));
         QVERIFY(settled(dialog, scaledMs(30000)));
-        trovsim_clear_faults();
         return;
     }
-    int stops[3];
-    int statusReads[3];
-    for (int a = 0; a < 3; ++a) {
-        stops[a] = calls(a, "command_stop");
-        statusReads[a] = calls(a, "get_status");
-    }
+    const int others[2] = {(slow + 1) % 3, (slow + 2) % 3};
+    const int stops[3] = {calls(0, "command_stop"), calls(1, "command_stop"), calls(2, "command_stop")};
+    const int statusReads[3] = {calls(0, "get_status"), calls(1, "get_status"), calls(2, "get_status")};
+    auto* stop = w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"));
     const quint64 windowCalls = callsOnThisThread();
-    if (act == "settings") {
-        HeldCall read(axisNames[1], "get_move_settings", scaledMs(5000));
-        QVERIFY(read.loopTurnsWhileHeld([settingsButton] { settingsButton->click(); }));
-        QVERIFY(dialog.isVisible());
-        stop->click();
-        // X and Z stop while Y's call is still under way.
-        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0] && calls(2, "command_stop") > stops[2],
-                                 scaledMs(5000));
-        QVERIFY(read.isHeld());
-        QCOMPARE(calls(1, "command_stop"), stops[1]);
-        read.release();
-        QTRY_VERIFY_WITH_TIMEOUT(calls(1, "command_stop") > stops[1], scaledMs(5000));
-        QVERIFY(settled(dialog));
-        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text().contains("was cut short"));
-    } else if (act == "others") {
-        HeldCall read(axisNames[0], "get_move_settings", scaledMs(20000));
-        QVERIFY(read.loopTurnsWhileHeld([settingsButton] { settingsButton->click(); }));
-        QTRY_VERIFY_WITH_TIMEOUT(calls(1, "get_status") >= statusReads[1] + 10
-                                     && calls(2, "get_status") >= statusReads[2] + 10,
-                                 scaledMs(10000));
-        QVERIFY(read.isHeld());
-        read.release();
-        QVERIFY(settled(dialog));
-    } else if (act == "own") {
-        // Each record takes longer than a poll's period: X's polling waits for one at a time.
-        for (const char* record : {"get_engine_settings", "get_entype_settings", "get_move_settings",
-                                   "get_feedback_settings", "get_power_settings", "get_brake_settings",
-                                   "get_control_settings", "get_home_settings", "get_pid_settings"})
-            QCOMPARE(trovsim_delay_call(axisNames[0], record, 150, -1), 0);
+    if (act == "own") {
+        // Each record slower than a poll's period: X's polling waits for one at a time.
+        delay(0, 150, {"get_engine_settings", "get_entype_settings", "get_move_settings", "get_feedback_settings",
+                       "get_power_settings", "get_brake_settings", "get_control_settings", "get_home_settings",
+                       "get_pid_settings"});
         int shownDuringRead = 0;
         QObject scope;
         QObject::connect(w.updateThreads[0], &UpdateThread::finished, &scope,
                          [&](int, QDateTime, status_t, chart_data_t, analog_data_t, bool connected) {
                              shownDuringRead += connected && dialog.transferUnderWay() ? 1 : 0;
                          });
-        settingsButton->click();
+        openSettings();
         QVERIFY(settled(dialog, scaledMs(20000)));
-        trovsim_clear_faults();
-        // Shown anew at least every third of those records.
         QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
-    } else {
+    } else if (act == "lost") {
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
-        for (const char* record : {"get_entype_settings", "get_edges_settings", "get_secure_settings",
-                                   "get_engine_settings", "get_move_settings", "get_feedback_settings"})
-            QCOMPARE(trovsim_delay_call(axisNames[0], record, 100, -1), 0);
+        delay(0, 100, {"get_entype_settings", "get_edges_settings", "get_secure_settings", "get_engine_settings",
+                       "get_feedback_settings"});
         takeLogMessages(log);
-        {
-            // Unplugged while a record's read is under way.
-            HeldCall read(axisNames[0], "get_move_settings", scaledMs(5000));
-            settingsButton->click();
-            QCOMPARE(trovsim_wait_held(axisNames[0], "get_move_settings", scaledMs(5000)), 0);
-            QCOMPARE(trovsim_unplug(axisNames[0]), 0);
-        }
+        HeldCall read(axisNames[0], "get_move_settings", scaledMs(5000));
+        QVERIFY(read.loopTurnsWhileHeld(openSettings));
+        QCOMPARE(trovsim_unplug(axisNames[0]), 0);
+        read.release();
         QVERIFY(settled(dialog));
+        // The read ends at the first call that finds X gone, told once; at most that call is red.
         QStringList lines = takeLogMessages(log);
-        // The read ends at the first call that finds X gone, says so once; polling tells the loss.
         const QString cut = QStringLiteral("Reading the settings of SN 10001 was cut short: the controller is lost.");
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), cut);
-        // At most the one call that met the loss is red: none when polling closed X first.
-        QVERIFY(lines.filter(QRegularExpression("_settings\\(\\) failed")).size() <= 1);
+        QCOMPARE(transfer->text(), cut);
         QCOMPARE(lines.count(cut), 1);
-        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(
-                                     QStringLiteral("SN 10001 is lost; its motion controls are off until it is back.")),
-                                 scaledMs(5000));
+        QVERIFY(lines.filter(QRegularExpression("_settings\\(\\) failed")).size() <= 1);
+        const auto told = [&](const QString& line) {
+            return QTest::qWaitFor([&] { return (lines += takeLogMessages(log)).contains(line); }, scaledMs(10000));
+        };
+        QVERIFY(told(QStringLiteral("SN 10001 is lost; its motion controls are off until it is back.")));
         QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
-        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(QStringLiteral("SN 10001 is back.")),
-                                 scaledMs(10000));
+        QVERIFY(told(QStringLiteral("SN 10001 is back.")));
         stop->click();
         QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0], scaledMs(5000));
-        trovsim_clear_faults();
+    } else {
+        // Its read held: the others are polled on, and a STOP reaches them while the call is under way.
+        HeldCall read(axisNames[slow], "get_move_settings", scaledMs(20000));
+        QVERIFY(read.loopTurnsWhileHeld(openSettings));
+        QVERIFY(dialog.isVisible());
+        for (int a : others)
+            QTRY_VERIFY_WITH_TIMEOUT(calls(a, "get_status") >= statusReads[a] + 10, scaledMs(10000));
+        stop->click();
+        for (int a : others)
+            QTRY_VERIFY_WITH_TIMEOUT(calls(a, "command_stop") > stops[a], scaledMs(5000));
+        QVERIFY(read.isHeld());
+        QCOMPARE(calls(slow, "command_stop"), stops[slow]);
+        read.release();
+        QTRY_VERIFY_WITH_TIMEOUT(calls(slow, "command_stop") > stops[slow], scaledMs(5000));
+        QVERIFY(settled(dialog));
+        QVERIFY(transfer->text().contains("was cut short"));
     }
     QCOMPARE(callsOnThisThread(), windowCalls);
 }

@@ -124,10 +124,9 @@ class TestMultiaxisMotion : public QObject
     Q_OBJECT
 private slots:
     // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
-    // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated
-    // release and press, "~" the same unmarked, 0 ms apart, then 40 ms of the keyboard's pace,
-    // "-" release, "=" the key's jog runs (its key still down); "off" deactivates the window,
-    // "close" closes it, "STOP" clicks STOP. After each event what has gone is the start of `sent`.
+    // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated release and
+    // press, "~" the same unmarked, then 40 ms, "-" release, "=" the key's axis runs; "off"
+    // deactivates the window, "close" closes it. After each event what has gone starts `sent`.
     void keys_data()
     {
         QTest::addColumn<int>("axes");
@@ -498,15 +497,12 @@ private slots:
         // X answers in 800 ms; a key held on it repeats for 2.5 s before STOP: one jog, and the
         // STOP in the place of its release.
         QTest::newRow("a key held on a slow X, then STOP") << "key" << "slow" << "stop" << "right stop" << QStringList();
-        // X's courier reads X's settings on its return, a call of it held, while Y's status read
-        // is held: X's STOP waits for X's call under way, not for Y's poll.
+        // X's settings read on its return, a call held, Y's poll held: X's STOP waits for X's call only.
         QTest::newRow("STOP during X's read, Y's status read held") << "STOP" << "reading" << "" << "stop" << QStringList();
-        // The stops go at the press: every axis has its stop while the button is held (300 ms),
-        // and a press let go off the button sends nothing more.
+        // The stops go at the press, the button held 300 ms and let go off it.
         QTest::newRow("STOP held, let go off the button") << "STOP" << "pressed" << "stop" << "stop" << QStringList();
         QTest::newRow("Soft stop held, let go off the button") << "softStop" << "pressed" << "sstp" << "sstp" << QStringList();
-        // Move to twice while X's first move is held in the library; Soft stop pressed and held as
-        // it returns: X's second move never goes.
+        // Move to twice, X's first move held; Soft stop pressed as it returns: no second move.
         QTest::newRow("Soft stop held as X's held move returns, a second move waiting")
             << "softStop" << "move held" << "move move sstp" << "move sstp" << QStringList();
     }
@@ -627,10 +623,8 @@ private slots:
                 QCOMPARE(trovsim_release_call(axisNames[0], "command_move"), 0);
             QTRY_COMPARE_WITH_TIMEOUT(byAxis(commandsNow()), byAxis(onX + onYZ), boundMs);
             QTest::qWait(300);
-            // The hand slides off the button before it lets go.
-            const QPoint off(-20, -20);
-            QTest::mouseMove(stopButton, off);
-            QTest::mouseRelease(stopButton, Qt::LeftButton, Qt::NoModifier, off);
+            QTest::mouseMove(stopButton, QPoint(-20, -20)); // the hand slides off before it lets go
+            QTest::mouseRelease(stopButton, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
             QCOMPARE(commands(), byAxis(onX + onYZ));
             return;
         }
@@ -650,8 +644,7 @@ private slots:
         } else if (x == "back" || x == "from bootloader") {
             QCOMPARE(commands(), byAxis(onX + onYZ));
         } else if (x == "reading") {
-            // Z's stop goes at once; X's once its call under way is in, while Y's read is still
-            // held; Y's waits for that read.
+            // Z's stop at once, X's once its own call is in, Y's after its held read.
             QTRY_VERIFY_WITH_TIMEOUT(commandsNow().contains("stop@axis3"), boundMs);
             QCOMPARE(trovsim_release_call(axisNames[0], "get_engine_settings"), 0);
             QTRY_VERIFY_WITH_TIMEOUT(commandsNow().contains("stop@axis1"), boundMs);
@@ -737,11 +730,9 @@ private slots:
             << "return" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true
             << "Exit: SN 10002 is lost; its soft stop goes out when it is back.";
-        // A warning shown over the question meanwhile stays up until it is answered.
         QTest::newRow("axis 2 unplugged before, back while a warning covers the question")
             << "return under a warning" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true << "";
-        // Close answered: the window goes, and its wait box with it.
         QTest::newRow("axis 2 unplugged before, Close answered")
             << "close while asked" << 1 << QStringList{} << xz + xzOff << true << "";
         QTest::newRow("axis 2 reopened, not sampled yet: stopped and powered off")
@@ -771,37 +762,36 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed, 3 * boundMs);
             };
         }
-        // The real boxes: the question, and a warning the program shows over it.
-        bool warningRead = false;
-        bool questionEnded = false;
-        QPointer<QMessageBox> question;
-        // A timer's handler does not run again inside itself: one waits for the question, the
-        // other acts once the warning covers it.
-        QTimer user;
-        QTimer underWarningUser;
+        // The real boxes: the question, and a warning over it. A timer does not fire again inside
+        // its own handler's box: one waits for the question, the other acts over the warning.
+        const auto question = [] {
+            auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+            return box && box->text().contains("its soft stop goes out when it is back") ? box : nullptr;
+        };
+        bool questionEnded = false, warningRead = false;
+        QPointer<QMessageBox> asked;
+        QTimer user, overQuestion;
         if (underWarning) {
             MessagePrompter::install(nullptr);
             QObject::connect(&user, &QTimer::timeout, [&] {
-                auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
-                if (question || !box || !box->text().contains("its soft stop goes out when it is back"))
+                if (asked || !(asked = question()))
                     return;
-                question = box;
-                underWarningUser.start(10);
+                overQuestion.start(10);
                 MessagePrompter::current()->prompt(&w, QMessageBox::Warning, "Tolmo", "a warning", QMessageBox::Ok,
                                                    QMessageBox::Ok);
             });
-            QObject::connect(&underWarningUser, &QTimer::timeout, [&, lostBefore] {
-                auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top());
-                if (!box || box == question)
+            QObject::connect(&overQuestion, &QTimer::timeout, [&, lostBefore] {
+                auto* warning = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                if (!warning || warning == asked)
                     return;
-                underWarningUser.stop();
-                // The axis back while the warning is up: its soft stop goes, the question goes.
+                overQuestion.stop();
+                // Back while the warning is up: its soft stop ends the question, not the warning.
                 QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
                 QTRY_VERIFY_WITH_TIMEOUT(commands().contains("sstp@axis2") && rig.settle(), 3 * boundMs);
-                QTRY_VERIFY_WITH_TIMEOUT(question && !question->isVisible(), boundMs);
+                QTRY_VERIFY_WITH_TIMEOUT(asked && !asked->isVisible(), boundMs);
                 questionEnded = true;
-                warningRead = OpenBoxes::top() == box && box->isVisible();
-                box->button(QMessageBox::Ok)->click();
+                warningRead = OpenBoxes::top() == warning && warning->isVisible();
+                warning->button(QMessageBox::Ok)->click();
             });
             user.start(10);
         }
@@ -816,28 +806,23 @@ private slots:
         if (fault == "sstp")
             trovsim_force_result("sim:axis1", "command_sstp", -1, -1);
         if (closeAnswered) {
-            // The wait box holds the test in its loop: the user's steps come from timers.
+            // The wait box holds the test in its loop: the user's steps come from a timer.
             MessagePrompter::install(nullptr);
-            bool boxLeft = false;
-            QTimer samples;
-            samples.setSingleShot(true);
-            QObject::connect(&samples, &QTimer::timeout, [&] {
-                rig.sample(0, 0x08);
-                rig.sample(2, 0x08);
-                w.UpdateState();
-            });
-            QTimer user;
+            bool sampled = false, leftOnScreen = false;
             QObject::connect(&user, &QTimer::timeout, [&] {
                 if (w.isShutDown()) {
-                    // Whatever stays up once the window has gone is left on screen.
-                    boxLeft = w.exitWaitBox->isVisible() || w.isVisible();
+                    leftOnScreen = w.exitWaitBox->isVisible() || w.isVisible();
                     w.exitWaitBox->hide();
                     user.stop();
-                } else if (auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top())) {
-                    if (box->text().contains("its soft stop goes out when it is back"))
-                        box->button(QMessageBox::Close)->click();
-                } else if (rig.settle(0) && commands().size() == 2 && !samples.isActive()) {
-                    samples.start(0);
+                } else if (QMessageBox* box = question()) {
+                    box->button(QMessageBox::Close)->click();
+                } else if (!sampled && rig.settle(0) && commands().size() == 2) {
+                    sampled = true; // its own turn: the question it brings holds that turn
+                    QTimer::singleShot(0, &w, [&] {
+                        rig.sample(0, 0x08);
+                        rig.sample(2, 0x08);
+                        w.UpdateState();
+                    });
                 }
             });
             user.start(20);
@@ -845,7 +830,7 @@ private slots:
             QTEST_COMMANDS("sent");
             QVERIFY(w.isShutDown());
             QTRY_VERIFY_WITH_TIMEOUT(!user.isActive(), boundMs);
-            QVERIFY(!boxLeft);
+            QVERIFY(!leftOnScreen);
             return;
         }
         w.exitWaitBox = nullptr; // the exec would hold the test
@@ -946,59 +931,57 @@ private slots:
         QTest::addColumn<QString>("command");    // for each button clicked; empty: nothing sent
         QTest::addColumn<QList<double>>("at");    // empty: not looked at
         QTest::addColumn<QString>("refusal");
-        QTest::addColumn<QString>("then");        // Global settings "OK", "units" switched, axis "order"; "arrows"
+        QTest::addColumn<QString>("then");        // Global settings "OK", "units" switched, axis "order"; "arrows"; "units before" the click
         QTest::addColumn<QString>("refusedThen"); // the refusal after "then", in the unit shown; empty: as before
-        QTest::addColumn<bool>("unitsBefore");    // typed in steps, the units switched on before the click
         QTest::newRow("Move to") << "moveTo" << QStringList{"1000", "-2000 128/256", "300 64"} << 0u << "move"
-                                 << QList<double>{1000, -2000.5, 300.25} << "" << "" << "" << false;
+                                 << QList<double>{1000, -2000.5, 300.25} << "" << "" << "";
         QTest::newRow("Move to, read whole") << "moveTo" << QStringList{" 7 100/256", "-2 64/256 steps ", "  3"} << 0u
-                                             << "move" << QList<double>{7.390625, -2.25, 3} << "" << "" << "" << false;
-        // Untouched since the units came on: each goes as typed, to the microstep, not rounded
-        // through the two decimals shown.
+                                             << "move" << QList<double>{7.390625, -2.25, 3} << "" << "" << "";
+        // Untouched since the units came on: each goes to the microstep, not rounded to the display.
         QTest::newRow("Move to, typed in steps, then units on")
             << "moveTo" << QStringList{"1000 1/256", "-2000 128/256", "300 64"} << 3u << "move"
-            << QList<double>{1000 + 1 / 256.0, -2000.5, 300.25} << "" << "" << "" << true;
+            << QList<double>{1000 + 1 / 256.0, -2000.5, 300.25} << "" << "units before" << "";
         QTest::newRow("Shift on, typed in steps, then units on")
             << "shiftOn" << QStringList{"-7 5/256", "1", "-2000 128/256"} << 3u << "movr"
-            << QList<double>{-7 - 5 / 256.0, 1, -2000.5} << "" << "" << "" << true;
+            << QList<double>{-7 - 5 / 256.0, 1, -2000.5} << "" << "units before" << "";
         const QString noPair = "\" is not steps and microsteps (7 or 7 128/256) from -2147483648 to 2147483647 steps";
         QTest::newRow("Y a decimal comma") << "moveTo" << QStringList{"1000", "12,5", "300"} << 0u << ""
-                                           << QList<double>{0, 0, 0} << "SN 10002: Move to: \"12,5" + noPair << "" << "" << false;
+                                           << QList<double>{0, 0, 0} << "SN 10002: Move to: \"12,5" + noPair << "" << "";
         QTest::newRow("Z an exponent") << "moveTo" << QStringList{"1", "2", "1e9"} << 0u << "" << QList<double>{0, 0, 0}
-                                       << "SN 10003: Move to: \"1e9" + noPair << "" << "" << false;
+                                       << "SN 10003: Move to: \"1e9" + noPair << "" << "";
         QTest::newRow("X's shift, a letter inside") << "shiftOn" << QStringList{"-3x0", "2", "3"} << 0u << ""
-                                                    << QList<double>{0, 0, 0} << "SN 10001: Shift on: \"-3x0" + noPair << "" << "" << false;
+                                                    << QList<double>{0, 0, 0} << "SN 10001: Shift on: \"-3x0" + noPair << "" << "";
         QTest::newRow("Y a decimal comma in mm")
             << "moveTo" << QStringList{"1", "12,5", "3"} << 1u << "" << QList<double>{0, 0, 0}
             << "SN 10002: Move to: \"12,5\" is not a number with up to 2 decimals from -2147483648.00 to 2147483647.00 mm"
-            << "" << "" << false;
+            << "" << "";
         QTest::newRow("Shift on, user units") << "shiftOn" << QStringList{"-40", "70.5", "5"} << 1u << "movr"
-                                              << QList<double>{-40, 70.5, 5} << "" << "" << "" << false;
+                                              << QList<double>{-40, 70.5, 5} << "" << "" << "";
         QTest::newRow("Y holds a sign only") << "moveTo" << QStringList{"1000", "-", "300"} << 0u << ""
-                                             << QList<double>{0, 0, 0} << "SN 10002: Move to: \"-" + noPair << "" << "" << false;
+                                             << QList<double>{0, 0, 0} << "SN 10002: Move to: \"-" + noPair << "" << "";
         QTest::newRow("X a hundredth beyond the box in mm")
             << "moveTo" << QStringList{"-2147483.65", "2", "3"} << 1000u << "" << QList<double>{0, 0, 0}
-            << "SN 10001: Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "" << "" << false;
+            << "SN 10001: Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "" << "";
         QTest::newRow("Home, Zero, Stop") << "home STOP zero" << QStringList{} << 0u << "home stop zero"
-                                          << QList<double>{} << "" << "" << "" << false;
+                                          << QList<double>{} << "" << "" << "";
         const QString beyond = "\" is beyond what the box can hold, -2147483648 to 2147483647 steps";
         QTest::newRow("X beyond, then Global settings OK")
             << "moveTo" << QStringList{"99999999999", "2", "3"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10001: Move to: \"99999999999" + beyond << "OK" << "" << false;
+            << "SN 10001: Move to: \"99999999999" + beyond << "OK" << "";
         QTest::newRow("Y's shift beyond, then units on")
             << "shiftOn" << QStringList{"1", "-30000000000", "3"} << 0u << "" << QList<double>{0, 0, 0}
             << "SN 10002: Shift on: \"-30000000000" + beyond << "units"
-            << "SN 10002: Shift on: \"-30000000000.00\" is beyond what the box can hold, -2147483648.00 to 2147483647.00 mm" << false;
+            << "SN 10002: Shift on: \"-30000000000.00\" is beyond what the box can hold, -2147483648.00 to 2147483647.00 mm";
         QTest::newRow("X beyond in mm, then units off")
             << "moveTo" << QStringList{"-2147483.65", "2", "3"} << 1000u << "" << QList<double>{0, 0, 0}
             << "SN 10001: Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "units"
-            << "SN 10001: Move to: \"-2147483650 0/256" + beyond << false;
+            << "SN 10001: Move to: \"-2147483650 0/256" + beyond;
         QTest::newRow("X beyond, then X and Y swapped")
             << "moveTo" << QStringList{"99999999999", "2", "3"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10001: Move to: \"99999999999" + beyond << "order" << "" << false;
+            << "SN 10001: Move to: \"99999999999" + beyond << "order" << "";
         QTest::newRow("Z beyond, then the arrows")
             << "moveTo" << QStringList{"1", "2", "99999999999"} << 0u << "" << QList<double>{0, 0, 0}
-            << "SN 10003: Move to: \"99999999999" + beyond << "arrows" << "" << false;
+            << "SN 10003: Move to: \"99999999999" + beyond << "arrows" << "";
     }
     void groupButtons()
     {
@@ -1011,8 +994,8 @@ private slots:
         Multiaxis& w = *rig.window;
         QFETCH(uint, units);
         QFETCH(QString, refusal);
-        QFETCH(bool, unitsBefore);
-        w.receiveUnits(units > 0 && !unitsBefore, QStringLiteral("mm"), units > 0 ? units : 1, 1, 2);
+        QFETCH(QString, then);
+        w.receiveUnits(units > 0 && then != "units before", QStringLiteral("mm"), units > 0 ? units : 1, 1, 2);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // The units dialog, Ok pressed after the order or the units were changed.
@@ -1032,7 +1015,7 @@ private slots:
         };
         for (int s = 0; s < typed.size(); ++s)
             typeInto(button == "moveTo" ? w.spinBox_moveTo[s] : w.spinBox_shiftOn[s], typed[s]);
-        if (unitsBefore) {
+        if (then == "units before") {
             throughUnitsDialog("units");
             QVERIFY(w.units.recalcEnabled);
         }
@@ -1043,8 +1026,7 @@ private slots:
             QTest::mouseClick(w.findChild<QPushButton*>("pushButton_" + name), Qt::LeftButton);
             QVERIFY(rig.settle()); // a stop drops what still waits
         }
-        QFETCH(QString, then);
-        if (!then.isEmpty()) {
+        if (!then.isEmpty() && !refusal.isEmpty()) {
             const int refused = refusal.at(7).digitValue() - 1;
             StepSpinBox* box = button == "moveTo" ? w.spinBox_moveTo[refused] : w.spinBox_shiftOn[refused];
             const QString shown = box->text();
