@@ -60,13 +60,15 @@ static QStringList calls()
 
 // What a cut Zero puts right once the stops have gone, as its undo does: the borders read and
 // written back, asked for again when a newer stop bars it.
-static void putBordersBack(DeviceInterface& device, device_t id)
+static void putBordersBackAfterStops(DeviceInterface& device, device_t id)
 {
-    edges_settings_t edges{};
-    if (device.get_edges_settings(id, &edges) == result_ok)
-        device.set_edges_settings(id, &edges);
     if (DeviceInterface::callsRefusedHere())
-        AxisCourier::afterStops([&device, id] { putBordersBack(device, id); });
+        AxisCourier::afterStops([&device, id] {
+            edges_settings_t edges{};
+            if (device.get_edges_settings(id, &edges) == result_ok)
+                device.set_edges_settings(id, &edges);
+            putBordersBackAfterStops(device, id);
+        });
 }
 
 // A fresh controller whose status read another thread holds in the simulator, as polling's
@@ -320,8 +322,7 @@ private slots:
                     courier.send(AxisCourier::Kind::Command, QStringLiteral("Zero"),
                                  [](DeviceInterface& device, device_t id) {
                                      const result_t result = device.command_zero(id);
-                                     if (DeviceInterface::callsRefusedHere())
-                                         AxisCourier::afterStops([&device, id] { putBordersBack(device, id); });
+                                     putBordersBackAfterStops(device, id);
                                      return result;
                                  },
                                  nullptr, reply);
