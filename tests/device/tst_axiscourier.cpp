@@ -24,13 +24,9 @@ static QStringList taken()
     QStringList out;
     for (int i = 0; i < trovsim_journal_size(); ++i) {
         trovsim_call_t call{};
-        if (trovsim_journal_entry(i, &call) != 0 || call.result != result_ok)
-            continue;
-        const QByteArray function(call.function);
-        if (function.startsWith("command_"))
-            out << QString::fromLatin1(function.mid(8));
-        else if (function.startsWith("set_"))
-            out << QString::fromLatin1(function);
+        const QString function = trovsim_journal_entry(i, &call) == 0 && call.result == result_ok ? call.function : "";
+        if (function.startsWith("command_") || function.startsWith("set_"))
+            out << function.mid(function.startsWith("command_") ? 8 : 0);
     }
     return out;
 }
@@ -297,11 +293,9 @@ private slots:
             courier.followReopenings(&reopenings);
             std::atomic<bool> finished{false};
             QStringList steps;
-            for (const QString& step : sent.split(' ')) {
-                const int times = step.contains('*') ? step.section('*', 0, 0).toInt() : 1;
-                for (int i = 0; i < times; ++i)
+            for (const QString& step : sent.split(' '))
+                for (int i = step.contains('*') ? step.section('*', 0, 0).toInt() : 1; i > 0; --i)
                     steps << step.section('*', -1);
-            }
             for (const QString& step : steps) {
                 const auto reply = [&got, step](result_t result) { got << QStringLiteral("%1 %2").arg(step).arg(result); };
                 const auto stopCommand = [](DeviceInterface& device, device_t id) { return device.command_stop(id); };

@@ -447,15 +447,15 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     box.setMinimumStep(std::numeric_limits<int>::min(), 0);
     box.setMaximumStep(std::numeric_limits<int>::max(), 0);
     box.setKeepsUnfinishedText(true);
-    const auto owner = [&box, mode, units, &suffixes] { // what the windows do when settings or units change
+    const auto owner = [&box, mode, units, &suffixes] { // what the windows do when settings or units change, value too
         box.setUnitMode(units ? 2 : mode, QLatin1String(suffixes[mode]), 2, 0.001);
         box.setStepFactor(256);
+        if (units)
+            box.setValue(7.5);
+        else
+            box.setValue(7, 3);
     };
     owner();
-    if (units)
-        box.setValue(7.5);
-    else
-        box.setValue(7, 3);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -477,10 +477,6 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     }
     QCOMPARE(box.untakenText().value_or("<none>"), shown);
     owner();
-    if (units)
-        box.setValue(7.5);
-    else
-        box.setValue(7, 3);
     window.hide();
     window.show();
     window.activateWindow();
