@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -63,40 +62,42 @@ QString whereOffTheScreen(const QString& name, const QWidget& window)
 
 // Where the screen has room beside a main window (1366x768 and wider), the windows it opened
 // leave its STOP and Soft stop uncovered: empty when they do, else which covers what.
-QString coveringStops(const QWidget& main, const QList<QWidget*>& stops, const QList<QPair<QString, QWidget*>>& opened)
+QString coveringStops(const QWidget& main, const QList<QWidget*>& stops, const QList<QWidget*>& opened)
 {
-    if (main.screen()->availableGeometry().width() < 1366)
-        return QString();
     QStringList covering;
-    for (const auto& window : opened) {
-        for (const QWidget* stop : stops) {
-            const QRect area(stop->mapToGlobal(QPoint()), stop->size());
-            if (window.second->isVisible() && window.second->frameGeometry().intersects(area))
-                covering << QStringLiteral("%1 covers %2").arg(window.first, stop->objectName());
-        }
-    }
+    for (const QWidget* window : opened)
+        for (const QWidget* stop : stops)
+            if (main.screen()->availableGeometry().width() >= 1366 && window->isVisible()
+                && window->frameGeometry().intersects(QRect(stop->mapToGlobal(QPoint()), stop->size())))
+                covering << window->windowTitle() + QStringLiteral(" covers ") + stop->objectName();
     return covering.join(QStringLiteral(", "));
 }
+
+QString coveringStops(const Multiaxis& w, const QList<QWidget*>& opened)
+{
+    return coveringStops(w, {w.findChild<QWidget*>(QStringLiteral("pushButton_STOP")),
+                             w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))}, opened);
+}
+
+QList<QWidget*> settingsOf(const Multiaxis& w) { return {w.settingsDlgs.begin(), w.settingsDlgs.end()}; }
 
 // Three axes' settings dialogs opened for the first time: each a step over the one before, the
 // first over the window. Empty when so, else where they are.
 QString misStepped(const QWidget& window, const QList<SettingsDlg*>& dialogs)
 {
-    QStringList places;
-    for (const SettingsDlg* dialog : dialogs)
-        places << QStringLiteral("%1,%2").arg(dialog->frameGeometry().x()).arg(dialog->frameGeometry().y());
     const QPoint step = dialogs[1]->frameGeometry().topLeft() - dialogs[0]->frameGeometry().topLeft();
-    bool stepped = window.frameGeometry().contains(dialogs[0]->frameGeometry().center()) && step.x() == step.y()
-                   && step.x() > 0 && step.x() < 64;
-    for (int i = 1; i < dialogs.size(); ++i) {
-        const QRect before = dialogs[i - 1]->frameGeometry(), now = dialogs[i]->frameGeometry();
-        stepped = stepped && now.topLeft() - before.topLeft() == step && before.contains(now.center());
+    bool stepped = step.x() == step.y() && step.x() > 0 && step.x() < 64;
+    QString places;
+    for (int i = 0; i < dialogs.size(); ++i) {
+        const QRect before = i ? dialogs[i - 1]->frameGeometry() : window.frameGeometry(), now = dialogs[i]->frameGeometry();
+        stepped = stepped && (!i || now.topLeft() - before.topLeft() == step) && before.contains(now.center());
+        places += QStringLiteral("%1,%2 ").arg(now.x()).arg(now.y());
     }
-    return stepped ? QString() : places.join(QLatin1Char(' '));
+    return stepped ? QString() : places;
 }
 
-// In a run of its own: the multi-axis window shown as start-up shows it, then X's settings; writes
-// "window x y w h" and "settings x y w h" of their frames.
+// In a run of its own: the multi-axis window shown as start-up shows it, then X's settings;
+// writes where that dialog is unless it is over the window.
 int freshRun()
 {
     QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
@@ -106,11 +107,9 @@ int freshRun()
     framedAndStill(w);
     w.OnSettings1BtnClicked();
     framedAndStill(*w.settingsDlgs[0]);
-    const struct { const char* name; const QWidget* window; } shown[] = {{"window", &w}, {"settings", w.settingsDlgs[0]}};
-    for (const auto& one : shown) {
-        const QRect frame = one.window->frameGeometry();
-        std::printf("%s %d %d %d %d\n", one.name, frame.x(), frame.y(), frame.width(), frame.height());
-    }
+    const QRect dialog = w.settingsDlgs[0]->frameGeometry();
+    if (!w.frameGeometry().contains(dialog.center()))
+        std::printf("at %d,%d", dialog.x(), dialog.y());
     return 0;
 }
 
@@ -175,9 +174,7 @@ private slots:
         main->form()->chartBtn->click();
         off << whereOffTheScreen(QStringLiteral("chart"), *main->chartDialog());
         off << coveringStops(*main, {main->form()->stopBtn, main->form()->sstpBtn},
-                             {{QStringLiteral("settings"), main->settingsDialog()},
-                              {QStringLiteral("script"), main->scriptDialog()},
-                              {QStringLiteral("chart"), main->chartDialog()}});
+                             {main->settingsDialog(), main->scriptDialog(), main->chartDialog()});
         keepScreen(QStringLiteral("single-axis-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
         main->settingsDialog()->reject();
         QTest::qWait(50);
@@ -208,17 +205,13 @@ private slots:
         off << whereOffTheScreen(QStringLiteral("settings Z"), *w.settingsDlgs[2]);
         w.OnSettings2BtnClicked();
         off << whereOffTheScreen(QStringLiteral("settings Y"), *w.settingsDlgs[1]);
-        const QList<QWidget*> stops{w.findChild<QWidget*>(QStringLiteral("pushButton_STOP")),
-                                    w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))};
-        off << coveringStops(w, stops, {{QStringLiteral("settings X"), w.settingsDlgs[0]},
-                                        {QStringLiteral("settings Y"), w.settingsDlgs[1]},
-                                        {QStringLiteral("settings Z"), w.settingsDlgs[2]}});
+        off << coveringStops(w, settingsOf(w));
         keepScreen(QStringLiteral("multiaxis-settings"));
         for (SettingsDlg* dialog : w.settingsDlgs)
             dialog->hide();
         w.OnScriptingBtnPressed();
         off << whereOffTheScreen(QStringLiteral("multi-axis script"), *w.scriptDlg);
-        off << coveringStops(w, stops, {{QStringLiteral("multi-axis script"), w.scriptDlg}});
+        off << coveringStops(w, {w.scriptDlg});
         StartWindow search(0);
         search.show();
         off << whereOffTheScreen(QStringLiteral("search"), search);
@@ -232,22 +225,15 @@ private slots:
     void firstDialogOfAFreshRun()
     {
         QStringList wrong;
+        qputenv("TOLMO_FRESH_RUN", "1");
+        const auto unset = qScopeGuard([] { qunsetenv("TOLMO_FRESH_RUN"); });
         for (int run = 1; run <= 10; ++run) {
             QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("TOLMO_FRESH_RUN"), QStringLiteral("1"));
-            child.setProcessEnvironment(environment);
             child.start(QCoreApplication::applicationFilePath(), QStringList());
             QVERIFY2(child.waitForFinished(scaledMs(30000)) && child.exitCode() == 0, qPrintable(child.readAllStandardError()));
-            QMap<QString, QRect> frames;
-            for (const QString& line : QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-                const QStringList part = line.split(QLatin1Char(' '));
-                if (part.size() == 5)
-                    frames[part[0]] = QRect(part[1].toInt(), part[2].toInt(), part[3].toInt(), part[4].toInt());
-            }
-            const QRect dialog = frames.value(QStringLiteral("settings"));
-            if (!frames.value(QStringLiteral("window")).contains(dialog.center()))
-                wrong << QStringLiteral("run %1: at %2,%3").arg(run).arg(dialog.x()).arg(dialog.y());
+            const QString at = QString::fromLocal8Bit(child.readAllStandardOutput());
+            if (!at.isEmpty())
+                wrong << QStringLiteral("run %1: %2").arg(run).arg(at);
         }
         QCOMPARE(wrong.join(QStringLiteral("; ")), QString());
     }
@@ -279,12 +265,7 @@ private slots:
                 QVERIFY(framedAndStill(*dialog));
             keepScreen(QStringLiteral("multiaxis-three-settings"));
             QCOMPARE(misStepped(w, w.settingsDlgs), QString());
-            QCOMPARE(coveringStops(w, {w.findChild<QWidget*>(QStringLiteral("pushButton_STOP")),
-                                       w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))},
-                                   {{QStringLiteral("settings X"), w.settingsDlgs[0]},
-                                    {QStringLiteral("settings Y"), w.settingsDlgs[1]},
-                                    {QStringLiteral("settings Z"), w.settingsDlgs[2]}}),
-                     QString());
+            QCOMPARE(coveringStops(w, settingsOf(w)), QString());
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {
@@ -334,8 +315,9 @@ private slots:
     {
         QTest::addColumn<bool>("multiaxis");
         QTest::addColumn<QString>("key");
-        QTest::newRow("single-axis, Space on the focused Right button") << false << "space";
-        QTest::newRow("multi-axis, the Left arrow") << true << "Left";
+        QTest::addColumn<QString>("jog");
+        QTest::newRow("single-axis, Space on the focused Right button") << false << "space" << "right";
+        QTest::newRow("multi-axis, the Left arrow") << true << "Left" << "left";
     }
     void aHeldKeyIsOneJog()
     {
@@ -344,6 +326,7 @@ private slots:
             QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
         QFETCH(bool, multiaxis);
         QFETCH(QString, key);
+        QFETCH(QString, jog);
         std::unique_ptr<MultiaxisWindowRig> rig;
         if (multiaxis)
             rig = std::make_unique<MultiaxisWindowRig>(2, "axis1:10001:stepper;axis2:10002:stepper");
@@ -359,30 +342,26 @@ private slots:
             harness.window->form()->rightBtn->setFocus();
         struct Presses : QObject
         {
-            int count = 0, marked = 0;
+            int count = 0;
             bool eventFilter(QObject*, QEvent* event) override
             {
                 count += event->type() == QEvent::KeyPress;
-                marked += event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat();
                 return false;
             }
         } presses;
         const int from = motion_harness::journalSize();
-        const QString jog = multiaxis ? QStringLiteral("left") : QStringLiteral("right");
         qApp->installEventFilter(&presses);
         QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keydown"), key}), 0);
         // Past the server's first repeat, the key still down.
         QTest::qWait(1500);
         QCOMPARE(motion_harness::commandsSince(from), QStringList{jog});
-        keepScreen(multiaxis ? QStringLiteral("multiaxis-key-held") : QStringLiteral("single-axis-key-held"));
+        keepScreen(QLatin1String(multiaxis ? "multiaxis-key-held" : "single-axis-key-held"));
         QTest::qWait(500);
         QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("keyup"), key}), 0);
         QVERIFY(QTest::qWaitFor([from] { return motion_harness::commandsSince(from).size() >= 2; }, scaledMs(5000)));
         QTest::qWait(300);
         qApp->removeEventFilter(&presses);
-        // Qt marks a repeat only when the press is already there as it reads the release.
-        qInfo("%d repeats, %d of them marked", presses.count - 1, presses.marked);
-        QVERIFY(presses.count > 5);
+        QVERIFY(presses.count > 5); // the server did repeat
         QCOMPARE(motion_harness::commandsSince(from), (QStringList{jog, QStringLiteral("sstp")}));
     }
 };

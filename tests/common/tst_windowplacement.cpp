@@ -53,23 +53,19 @@ private slots:
         QTest::addColumn<QPoint>("shift");
         QTest::addColumn<int>("height");
         // The multi-axis window at 1366x768, its STOP and Soft stop as in the test below.
-        const QRect window(0, 0, 1013, 761), wide(0, 0, 1366, 768);
-        const QRect dialog(120, 105, 772, 550);
-        QTest::newRow("clear already") << QVector<QRect>{QRect(120, 300, 400, 300)} << wide << window << 280 << QPoint()
-                                       << 300;
-        QTest::newRow("below them, whole") << QVector<QRect>{QRect(120, 105, 772, 500)} << wide << window << 280
-                                           << QPoint(0, 128) << 500;
-        QTest::newRow("only shorter will do") << QVector<QRect>{dialog} << wide << window << 280 << QPoint(0, 128) << 535;
-        QTest::newRow("three a step apart") << QVector<QRect>{dialog, dialog.translated(32, 32), dialog.translated(64, 64)}
-                                            << wide << window << 280 << QPoint(0, 128) << 471;
+        const QRect w(0, 0, 1013, 761), wide(0, 0, 1366, 768), big(0, 0, 1920, 1080), d(120, 105, 772, 550);
+        using Frames = QVector<QRect>;
+        const Frames small{QRect(650, 100, 300, 200)};
+        QTest::newRow("clear already") << Frames{QRect(120, 300, 400, 300)} << wide << w << 280 << QPoint() << 300;
+        QTest::newRow("below them, whole") << Frames{QRect(120, 105, 772, 500)} << wide << w << 280 << QPoint(0, 128) << 500;
+        QTest::newRow("only shorter will do") << Frames{d} << wide << w << 280 << QPoint(0, 128) << 535;
+        QTest::newRow("three a step apart") << Frames{d, d.translated(32, 32), d.translated(64, 64)} << wide << w << 280
+                                            << QPoint(0, 128) << 471;
         // Beside STOP is nearer, but off the window: below it it goes.
-        QTest::newRow("over its window first") << QVector<QRect>{QRect(650, 100, 300, 200)} << QRect(0, 0, 1920, 1080)
-                                               << QRect(500, 0, 330, 400) << 100 << QPoint(0, 133) << 200;
-        QTest::newRow("beside, off no window") << QVector<QRect>{QRect(650, 100, 300, 200)} << QRect(0, 0, 1920, 1080)
-                                               << QRect() << 100 << QPoint(53, 0) << 200;
+        QTest::newRow("over its window first") << small << big << QRect(500, 0, 330, 400) << 100 << QPoint(0, 133) << 200;
+        QTest::newRow("beside, off no window") << small << big << QRect() << 100 << QPoint(53, 0) << 200;
         // No shorter than it can be, nowhere on the screen is it clear of them: it stays.
-        QTest::newRow("no room") << QVector<QRect>{QRect(0, 0, 1000, 700)} << QRect(0, 0, 1024, 728) << window << 700
-                                 << QPoint() << 700;
+        QTest::newRow("no room") << Frames{QRect(0, 0, 1000, 700)} << QRect(0, 0, 1024, 728) << w << 700 << QPoint() << 700;
     }
     void clearOfWhatStaysInSight()
     {
@@ -77,12 +73,9 @@ private slots:
         QFETCH(QRect, screen);
         QFETCH(QRect, over);
         QFETCH(int, minimumHeight);
-        QFETCH(QPoint, shift);
-        QFETCH(int, height);
-        const QVector<QRect> stops{QRect(593, 123, 110, 110), QRect(12, 208, 554, 25)};
-        const FrameClearing clear = clearOf(frames, stops, screen, minimumHeight, over);
-        QCOMPARE(clear.shift, shift);
-        QCOMPARE(clear.height, height);
+        const FrameClearing clear = clearOf(frames, {QRect(593, 123, 110, 110), QRect(12, 208, 554, 25)}, screen, minimumHeight, over);
+        QTEST(clear.shift, "shift");
+        QTEST(clear.height, "height");
     }
 };
 

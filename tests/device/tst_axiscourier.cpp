@@ -24,13 +24,9 @@ static QStringList taken()
     QStringList out;
     for (int i = 0; i < trovsim_journal_size(); ++i) {
         trovsim_call_t call{};
-        if (trovsim_journal_entry(i, &call) != 0 || call.result != result_ok)
-            continue;
-        const QByteArray function(call.function);
-        if (function.startsWith("command_"))
-            out << QString::fromLatin1(function.mid(8));
-        else if (function.startsWith("set_"))
-            out << QString::fromLatin1(function);
+        const QString function = trovsim_journal_entry(i, &call) == 0 && call.result == result_ok ? call.function : "";
+        if (function.startsWith("command_") || function.startsWith("set_"))
+            out << function.mid(function.startsWith("command_") ? 8 : 0);
     }
     return out;
 }
@@ -60,13 +56,15 @@ static QStringList calls()
 
 // What a cut Zero puts right once the stops have gone, as its undo does: the borders read and
 // written back, asked for again when a newer stop bars it.
-static void putBordersBack(DeviceInterface& device, device_t id)
+static void putBordersBackAfterStops(DeviceInterface& device, device_t id)
 {
-    edges_settings_t edges{};
-    if (device.get_edges_settings(id, &edges) == result_ok)
-        device.set_edges_settings(id, &edges);
     if (DeviceInterface::callsRefusedHere())
-        AxisCourier::afterStops([&device, id] { putBordersBack(device, id); });
+        AxisCourier::afterStops([&device, id] {
+            edges_settings_t edges{};
+            if (device.get_edges_settings(id, &edges) == result_ok)
+                device.set_edges_settings(id, &edges);
+            putBordersBackAfterStops(device, id);
+        });
 }
 
 // A fresh controller whose status read another thread holds in the simulator, as polling's
@@ -295,11 +293,9 @@ private slots:
             courier.followReopenings(&reopenings);
             std::atomic<bool> finished{false};
             QStringList steps;
-            for (const QString& step : sent.split(' ')) {
-                const int times = step.contains('*') ? step.section('*', 0, 0).toInt() : 1;
-                for (int i = 0; i < times; ++i)
+            for (const QString& step : sent.split(' '))
+                for (int i = step.contains('*') ? step.section('*', 0, 0).toInt() : 1; i > 0; --i)
                     steps << step.section('*', -1);
-            }
             for (const QString& step : steps) {
                 const auto reply = [&got, step](result_t result) { got << QStringLiteral("%1 %2").arg(step).arg(result); };
                 const auto stopCommand = [](DeviceInterface& device, device_t id) { return device.command_stop(id); };
@@ -320,8 +316,7 @@ private slots:
                     courier.send(AxisCourier::Kind::Command, QStringLiteral("Zero"),
                                  [](DeviceInterface& device, device_t id) {
                                      const result_t result = device.command_zero(id);
-                                     if (DeviceInterface::callsRefusedHere())
-                                         AxisCourier::afterStops([&device, id] { putBordersBack(device, id); });
+                                     putBordersBackAfterStops(device, id);
                                      return result;
                                  },
                                  nullptr, reply);

@@ -82,8 +82,15 @@ private slots:
     {
         std::atomic<device_t> x{1};
         std::atomic<int> called{0};
+        std::atomic<bool> tickEnded{false}, pausing{false};
+        std::future<bool> next;
         Pause::setTickCaller(&x, [&called] { ++called; });
-        const Finally unset([&x] { Pause::setTickCaller(&x, {}); });
+        // A failure leaves early: nothing is owed then, and the pause goes.
+        const Finally unset([&x, &next] {
+            Pause::setTickCaller(&x, {});
+            if (next.valid())
+                next.wait();
+        });
         { Pause untouched(&x); }
         QCOMPARE(called.load(), 0); // no tick came meanwhile: none is owed
         auto first = std::make_unique<Pause>(&x);
@@ -92,30 +99,22 @@ private slots:
         QCOMPARE(called.load(), 1);
 
         // The owed tick gets in, and the next pause begins only once it has ended.
-        std::atomic<bool> tickEnded{false};
-        std::atomic<bool> pausing{false};
-        auto next = std::async(std::launch::async, [&] {
+        next = std::async(std::launch::async, [&] {
             pausing = true;
             Pause pause(&x);
             return tickEnded.load();
-        });
-        // A failure leaves early: nothing is owed then, and the pause goes.
-        const Finally joined([&x, &next] {
-            Pause::setTickCaller(&x, {});
-            if (next.valid())
-                next.wait();
         });
         QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
         QVERIFY(Pause::beginTick(&x));
         tickEnded = true;
         Pause::endTick(&x);
-        QCOMPARE(next.wait_for(std::chrono::seconds(scaledMs(5000) / 1000)), std::future_status::ready);
+        QCOMPARE(next.wait_for(std::chrono::milliseconds(scaledMs(5000))), std::future_status::ready);
         QVERIFY(next.get());
 
         // A polling thread that stops is owed nothing: a pause then waits for no tick.
-        auto third = std::make_unique<Pause>(&x);
+        first = std::make_unique<Pause>(&x);
         QVERIFY(!Pause::beginTick(&x));
-        third.reset();
+        first.reset();
         Pause::setTickCaller(&x, {});
         { Pause last(&x); }
         QCOMPARE(called.load(), 2);

@@ -194,10 +194,8 @@ private slots:
                 firmware += one.connect && one.mode == 2;
             return firmware >= 25;
         }));
-        // The fast cadence is back once most gaps between firmware samples lie well under the
-        // slow period. The slow timer keeps its beat, so each gap it shortens after a late tick
-        // follows one it stretched: never most of them. A busy machine stretches some gaps, not
-        // most of twenty-five.
+        // The fast cadence is back once most gaps between firmware samples lie well under the slow
+        // period: a late slow tick shortens only the gap after the one it stretched, never most.
         s = samples->snapshot();
         int first = -1;
         for (int i = 0; i < s.size() && first < 0; ++i)

@@ -108,9 +108,8 @@ void TestTrovControls::forceWithoutDevice()
     free_enumerate_devices(h);
 }
 
-// A delay sleeps in real time, outside every lock, for as many calls as it was given. Told by
-// the order the journal notes the calls in: once this thread's own call is back, the manual
-// clock steps, so a delayed read still under way meanwhile is noted with the later time.
+// A delay sleeps in real time, outside every lock, for as many calls as it was given: the
+// manual clock steps once this thread's call is back, so a read delayed meanwhile is noted later.
 void TestTrovControls::delayIsRealTimeOutsideLocks()
 {
     Sim sim;
@@ -127,37 +126,33 @@ void TestTrovControls::delayIsRealTimeOutsideLocks()
     QVERIFY2(delayed.elapsed() >= statusDelayMs, qPrintable(QString::number(delayed.elapsed())));
     QCOMPARE(trovsim_now_ms(), simStart); // wall time: the manual clock did not move
 
-    // Only a stall of this thread as long as the read's delay lets the read end first: that try
-    // is made again.
-    bool answeredMeanwhile = false;
-    for (int attempt = 0; attempt < 3 && !answeredMeanwhile; ++attempt) {
+    // Only a stall of this thread as long as the read's delay lets the read end first: tried again.
+    const QString meanwhile = QStringLiteral("get_status 0 at 0; get_move_settings 0 at 1; ");
+    QString order;
+    for (int attempt = 0; attempt < 3 && order != meanwhile; ++attempt) {
         trovsim_journal_clear();
         const uint64_t before = trovsim_now_ms();
         // A hold on the read tells when it is under way; its delay comes right after.
         QCOMPARE(trovsim_hold_call("sim:axis1", "get_move_settings"), 0);
         QCOMPARE(trovsim_delay_call("sim:axis1", "get_move_settings", readDelayMs, 1), 0);
-        std::atomic<int> result{99};
-        std::thread slow([&] {
+        std::thread slow([d] {
             move_settings_t m;
-            result = get_move_settings(d, &m);
+            get_move_settings(d, &m);
         });
-        const int held = trovsim_wait_held("sim:axis1", "get_move_settings", scaledMs(10000));
+        trovsim_wait_held("sim:axis1", "get_move_settings", scaledMs(10000));
         trovsim_release_call("sim:axis1", "get_move_settings");
         // The same controller answers meanwhile, and at once: the status delay was for one call.
-        const result_t status = get_status(d, &st);
+        get_status(d, &st);
         trovsim_advance_ms(1);
         slow.join();
-        QCOMPARE(held, 0);
-        QCOMPARE(status, result_ok);
-        QCOMPARE(result.load(), 0);
-        QCOMPARE(trovsim_journal_size(), 2);
-        trovsim_call_t first, second;
-        QCOMPARE(trovsim_journal_entry(0, &first), 0);
-        QCOMPARE(trovsim_journal_entry(1, &second), 0);
-        answeredMeanwhile = qstrcmp(first.function, "get_status") == 0 && first.sim_ms == before
-                            && qstrcmp(second.function, "get_move_settings") == 0 && second.sim_ms == before + 1;
+        order.clear();
+        for (int i = 0; i < trovsim_journal_size(); ++i) {
+            trovsim_call_t call{};
+            QCOMPARE(trovsim_journal_entry(i, &call), 0);
+            order += QStringLiteral("%1 %2 at %3; ").arg(call.function).arg(call.result).arg(call.sim_ms - before);
+        }
     }
-    QVERIFY(answeredMeanwhile);
+    QCOMPARE(order, meanwhile);
     close_device(&d);
 }
 

@@ -15,7 +15,6 @@
 
 #include "pages/ControllerPageWgt.h"
 #include "pages/StagePageWgt.h"
-#include "widgets/StepSpinBox.h"
 #include "widgets/TypedText.h"
 #include "settings_model/RecordFields.h"
 #include "settingsdlg/SettingsPageFactory.h"
@@ -229,6 +228,15 @@ struct BuiltPage
             controller->setEngineType(3);
     }
     bool bound() const { return controller || stage; }
+    // The number boxes the operator can type into.
+    QList<QAbstractSpinBox*> typedBoxes() const
+    {
+        QList<QAbstractSpinBox*> out;
+        for (QWidget* w : bound() ? binder().widgets() : std::vector<QWidget*>())
+            if (auto* box = qobject_cast<QAbstractSpinBox*>(w); box && !box->isReadOnly())
+                out << box;
+        return out;
+    }
     const FieldBinder& binder() const { return controller ? controller->fieldBinder() : stage->fieldBinder(); }
     char* base() { return controller ? reinterpret_cast<char*>(&records.motor) : reinterpret_cast<char*>(&records.stage); }
     std::vector<Field> fields() { return controller ? fieldsOf(records.motor) : fieldsOf(records.stage); }
@@ -529,19 +537,15 @@ std::vector<uint32_t> entryData(QWidget* page)
 // and texts it cannot hold: a digit more than its top, a decimal comma, an exponent.
 QStringList probes(QAbstractSpinBox* box)
 {
-    QString low, high;
-    if (auto* steps = qobject_cast<StepSpinBox*>(box)) {
-        low = steps->textFromValue(steps->minimum());
-        high = steps->textFromValue(steps->maximum());
-    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(box)) {
-        low = real->textFromValue(real->minimum());
-        high = real->textFromValue(real->maximum());
-    } else if (auto* whole = qobject_cast<QSpinBox*>(box)) {
-        low = QString::number(whole->minimum());
-        high = QString::number(whole->maximum());
-        return {low, high, QString::number(qint64(whole->minimum()) + 1), high + "9", "12,5", "1e3"};
+    if (auto* whole = qobject_cast<QSpinBox*>(box)) {
+        const QString high = QString::number(whole->maximum());
+        return {QString::number(whole->minimum()), high, QString::number(qint64(whole->minimum()) + 1), high + "9", "12,5", "1e3"};
     }
-    return {low, high, high.section(QRegularExpression("[. ]"), 0, 0) + "9", "12,5", "1e3"};
+    // The step boxes too: they write their limits as they show them.
+    auto* real = qobject_cast<QDoubleSpinBox*>(box);
+    const QString high = real ? real->textFromValue(real->maximum()) : QString();
+    return {real ? real->textFromValue(real->minimum()) : QString(), high,
+            high.section(QRegularExpression("[. ]"), 0, 0) + "9", "12,5", "1e3"};
 }
 
 } // namespace
@@ -633,23 +637,14 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
-    // Typed into any number box of any page: a text the box takes is stored as the box shows
-    // it, and shown again the same from what was stored (no field clamps, truncates or wraps
-    // it); a text it refuses stores nothing, not even the part typed before it went wrong. A
-    // number beyond the box or a text that is no number is refused.
+    // Typed into any number box of any page: a text the box takes is stored and shown again as
+    // typed (no field clamps, truncates or wraps it); one it refuses stores nothing at all.
     void typedTextsAreStoredAsShownOrNotAtAll_data()
     {
         QTest::addColumn<int>("position");
-        for (int position = 0; position < SettingsPageFactory::pageCount; ++position) {
-            const BuiltPage page(position);
-            bool typed = false;
-            for (QWidget* w : page.bound() ? page.binder().widgets() : std::vector<QWidget*>()) {
-                const auto* box = qobject_cast<QAbstractSpinBox*>(w);
-                typed = typed || (box && !box->isReadOnly());
-            }
-            if (typed)
+        for (int position = 0; position < SettingsPageFactory::pageCount; ++position)
+            if (!BuiltPage(position).typedBoxes().isEmpty())
                 QTest::addRow("%s", SettingsPageFactory::treeText(position)) << position;
-        }
     }
 
     void typedTextsAreStoredAsShownOrNotAtAll()
@@ -657,10 +652,7 @@ private slots:
         QFETCH(int, position);
         BuiltPage page(position);
         QStringList wrong;
-        for (QWidget* w : page.binder().widgets()) {
-            auto* box = qobject_cast<QAbstractSpinBox*>(w);
-            if (!box || box->isReadOnly())
-                continue;
+        for (QAbstractSpinBox* box : page.typedBoxes()) {
             const QStringList texts = probes(box);
             for (int t = 0; t < texts.size(); ++t) {
                 page.show();

@@ -351,42 +351,27 @@ private slots:
     void pollingIsPausedRecordByRecord()
     {
         MotorSettings settings(&handle, gateway.get());
-        QCOMPARE(trovsim_hold_call(axis, "get_pid_settings"), 0);
-        result_t result = result_error;
         int pausedBetween = 0;
-        std::thread reader([&] {
-            result = settings.readFromDevice(true, [&](int, result_t) {
-                pausedBetween += ControllerPollingPause::paused(&handle);
-                return true;
-            });
-        });
-        const int held = trovsim_wait_held(axis, "get_pid_settings", scaledMs(10000));
-        const bool paused = ControllerPollingPause::paused(&handle);
-        trovsim_release_call(axis, "get_pid_settings");
-        reader.join();
-        QCOMPARE(held, 0);
-        QVERIFY(paused);
-        QCOMPARE(result, result_ok);
-        QCOMPARE(pausedBetween, 0);
-        QVERIFY(!ControllerPollingPause::paused(&handle));
-
-        settings.toWrite[MotorSettings::UartRecord] = true;
-        settings.toWrite[MotorSettings::ExtioRecord] = true;
-        QCOMPARE(trovsim_hold_call(axis, "set_uart_settings"), 0);
-        std::thread writer([&] {
-            result = settings.writeToDevice(nullptr, [&](int, result_t) {
-                pausedBetween += ControllerPollingPause::paused(&handle);
-                return true;
-            });
-        });
-        const int writeHeld = trovsim_wait_held(axis, "set_uart_settings", scaledMs(10000));
-        const bool writePaused = ControllerPollingPause::paused(&handle);
-        trovsim_release_call(axis, "set_uart_settings");
-        writer.join();
-        QCOMPARE(writeHeld, 0);
-        QVERIFY(writePaused);
-        QCOMPARE(result, result_ok);
-        QCOMPARE(pausedBetween, 0);
+        const MotorSettings::EachRecord each = [&](int, result_t) {
+            pausedBetween += ControllerPollingPause::paused(&handle);
+            return true;
+        };
+        for (const char* call : {"get_pid_settings", "set_uart_settings"}) {
+            const bool write = call[0] == 's';
+            settings.toWrite[MotorSettings::UartRecord] = settings.toWrite[MotorSettings::ExtioRecord] = write;
+            QCOMPARE(trovsim_hold_call(axis, call), 0);
+            result_t result = result_error;
+            std::thread transfer([&] { result = write ? settings.writeToDevice(nullptr, each) : settings.readFromDevice(true, each); });
+            const int held = trovsim_wait_held(axis, call, scaledMs(10000));
+            const bool paused = ControllerPollingPause::paused(&handle);
+            trovsim_release_call(axis, call);
+            transfer.join();
+            QCOMPARE(held, 0);
+            QVERIFY(paused);
+            QCOMPARE(result, result_ok);
+            QCOMPARE(pausedBetween, 0);
+            QVERIFY(!ControllerPollingPause::paused(&handle));
+        }
     }
 
     void copiesAreIndependentSnapshots()

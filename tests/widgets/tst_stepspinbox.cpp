@@ -225,23 +225,16 @@ void TestStepSpinBox::unfinishedTextIsRestoredOnFocusOut()
 
 void TestStepSpinBox::overlongNumbersClamp()
 {
-    // Never clamped, never wrapped: refused as typed.
+    // Never clamped, never wrapped (in 32 bits to 0 or 1): refused as typed.
     StepSpinBox box;
-    const QString steps = QStringLiteral("\" is beyond what the box can hold, -99999 to 99999");
-    typeText(box, QStringLiteral("99999999999999999999 5/256"));
-    QTest::keyClick(&box, Qt::Key_Return);
-    QCOMPARE(box.text(), QStringLiteral("99999999999999999999 5/256"));
-    QCOMPARE(TypedText::take(&box), "\"99999999999999999999 5/256" + steps);
-
-    typeText(box, QStringLiteral("-4294967296 0/256"));   // would wrap to 0 in 32 bits
-    QTest::keyClick(&box, Qt::Key_Return);
-    QCOMPARE(TypedText::take(&box), "\"-4294967296 0/256" + steps);
-
-    box.setUnitMode(0, QString(), 0);
-    typeText(box, QStringLiteral("4294967297"));          // would wrap to 1 in 32 bits
-    QTest::keyClick(&box, Qt::Key_Return);
-    QCOMPARE(box.text(), QStringLiteral("4294967297"));
-    QCOMPARE(TypedText::take(&box), "\"4294967297" + steps);
+    for (const QString typed : {"99999999999999999999 5/256", "-4294967296 0/256", "4294967297"}) {
+        if (!typed.contains('/'))
+            box.setUnitMode(0, QString(), 0);
+        typeText(box, typed);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(box.text(), typed);
+        QCOMPARE(TypedText::take(&box), "\"" + typed + "\" is beyond what the box can hold, -99999 to 99999");
+    }
 }
 
 void TestStepSpinBox::suffixIsLiteral()
@@ -454,15 +447,15 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     box.setMinimumStep(std::numeric_limits<int>::min(), 0);
     box.setMaximumStep(std::numeric_limits<int>::max(), 0);
     box.setKeepsUnfinishedText(true);
-    const auto owner = [&box, mode, units, &suffixes] { // what the windows do when settings or units change
+    const auto owner = [&box, mode, units, &suffixes] { // what the windows do when settings or units change, value too
         box.setUnitMode(units ? 2 : mode, QLatin1String(suffixes[mode]), 2, 0.001);
         box.setStepFactor(256);
+        if (units)
+            box.setValue(7.5);
+        else
+            box.setValue(7, 3);
     };
     owner();
-    if (units)
-        box.setValue(7.5);
-    else
-        box.setValue(7, 3);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -476,19 +469,14 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     const auto held = [&box, mode, units] {
         return units ? QString::number(box.value(), 'f', 2) : QStringLiteral("%1 %2").arg(box.getStep()).arg(box.getUStep());
     };
-    QCOMPARE(TypedText::take(&box).isEmpty(), why.isEmpty());
+    QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(held(), holds);
     if (why.isEmpty()) {
         QVERIFY(!box.untakenText());
         return;
     }
-    QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(box.untakenText().value_or("<none>"), shown);
     owner();
-    if (units)
-        box.setValue(7.5);
-    else
-        box.setValue(7, 3);
     window.hide();
     window.show();
     window.activateWindow();
@@ -498,7 +486,6 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     other.setFocus();
     box.setFocus();
     QCOMPARE(box.text(), shown);
-    QCOMPARE(TypedText::take(&box).isEmpty(), false);
     QCOMPARE(TypedText::take(&box), why);
     QCOMPARE(held(), holds);
     // Typed over, it goes.
