@@ -303,19 +303,18 @@ private slots:
         QCOMPARE(gateway->command_move(window->deviceHandle, 5000, 0), 0);
         run(300);
         if (hold == "pressed" || hold == "move") {
+            const bool move = hold == "move";
             QAbstractButton* button = window->findChild<QAbstractButton*>(command + "Btn");
-            const QStringList sent = hold == "move" ? QStringList{"move", command} : QStringList{command};
+            const QStringList sent = move ? QStringList{"move", command} : QStringList{command};
             window->moveToSpinBox()->setValue(8000, 0);
-            if (hold == "move")
-                QCOMPARE(trovsim_hold_call(axis, "command_move"), 0);
+            QCOMPARE(trovsim_hold_call(axis, "command_move"), 0);
             const int from = journalSize();
-            for (int click = 0; hold == "move" && click < 2; ++click) {
+            for (int click = 0; move && click < 2; ++click) {
                 QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
                 QCOMPARE(trovsim_wait_held(axis, "command_move", scaledMs(5000)), 0);
             }
             QTest::mousePress(button, Qt::LeftButton);
-            if (hold == "move")
-                QCOMPARE(trovsim_release_call(axis, "command_move"), 0);
+            QCOMPARE(trovsim_release_call(axis, "command_move"), 0);
             QVERIFY(QTest::qWaitFor([&] { return commandsSince(from) == sent; }, scaledMs(5000)));
             run(300);
             QTest::mouseMove(button, QPoint(-20, -20));

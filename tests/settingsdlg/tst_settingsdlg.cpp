@@ -12,7 +12,7 @@
 
 #include <memory>
 #include <set>
-#include <thread>
+#include <future>
 
 #include "common/WindowPlacement.h"
 #include "device/AxisCourier.h"
@@ -662,8 +662,8 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("why"); // empty: typed while away, no Ok before it is back
-        // The controller comes back as the windows take it; the typed right border stays on its
-        // page, marked, the pages without an edit show what was read, and the next Ok writes it.
+        // The controller comes back as the main window reloads the pages then; the typed right
+        // border stays on its page, marked, and the next Ok writes it.
         QTest::addColumn<bool>("back");
         QTest::newRow("lost") << "lost" << "the controller is lost" << false;
         QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false;
@@ -740,8 +740,7 @@ private slots:
             QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
         }
 
-        // Back, its rated current changed meanwhile, as the windows take it at their first good
-        // sample: the basic records read on the axis' courier handed to the dialog.
+        // Back, its rated current changed meanwhile, read as the windows read it.
         QCOMPARE(trovsim_plug(axis, 1), 0);
         gateway->close_device(handle);
         handle = gateway->open_device(axis);
@@ -818,12 +817,9 @@ private slots:
 
     // A STOP during a transfer of the dialog goes as soon as the call under way is in: a read cut
     // short leaves the pages as they were and says so, with the read offered again; a write cut
-    // short names what it wrote and what not; a flash command after the cut does not go, and a
-    // save cut short leaves the pages usable as they were.
-    // Escape, Cancel or the title bar's close during Apply or Ok (five records, the second under
-    // way) lets that one end and writes no more, and the report names both.
-    // Behind another thread's read ("polled") a job waits its turn as long as it takes, says so,
-    // and a STOP or Cancel ends it before it began.
+    // short names what it wrote and what not; a flash command after the cut does not go.
+    // Escape, Cancel or the close during Apply or Ok end it too; behind another thread's read
+    // ("polled") a job waits its turn and says so.
     void stopCutsATransfer_data()
     {
         QTest::addColumn<QString>("transfer");
@@ -880,16 +876,12 @@ private slots:
         takeLogMessages(log);
         trovsim_journal_clear();
         QCOMPARE(trovsim_hold_call(axis, held.constData()), 0);
-        std::thread reader; // polling's status read, say
-        const auto readEnds = qScopeGuard([&reader] {
-            trovsim_release_call(stepperAxis, "get_status");
-            if (reader.joinable())
-                reader.join();
-        });
+        std::future<result_t> reader; // polling's status read, say
+        const auto readEnds = qScopeGuard([] { trovsim_release_call(stepperAxis, "get_status"); });
         if (waiting) {
-            reader = std::thread([this] {
+            reader = std::async(std::launch::async, [this] {
                 status_t state{};
-                gateway->get_status(handle.load(), &state);
+                return gateway->get_status(handle.load(), &state);
             });
             QCOMPARE(trovsim_wait_held(axis, held.constData(), scaledMs(5000)), 0);
         } else if (held == "get_status") {
@@ -936,7 +928,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
         QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
         if (!stop && apply) {
-            // The dialog has gone; the box and the log say what reached the controller and what not.
+            // The dialog has gone; the box and the log name what was written and what not.
             QVERIFY(!shown.isVisible());
             const bool began = held == "set_secure_settings";
             QCOMPARE(setCalls(), began ? QStringList({"set_edges_settings", "set_secure_settings"}) : QStringList());
@@ -994,9 +986,8 @@ private slots:
         QVERIFY(shown.page(SettingsPage::HomePosition)->isEnabled());
     }
 
-    // A text typed into a box, then Apply, Ok or Save to flash: taken whole (blanks around it, the
-    // unit typed along), or refused in a box and a line naming the page, the text and what the
-    // box takes, with nothing written, the text kept on show and the dialog open.
+    // A text typed into a box is taken whole, or refused in a box and a line naming the page, the
+    // text and what the box takes; nothing is written, and the text stays on show.
     void typedTextIsTakenWholeOrRefused_data()
     {
         QTest::addColumn<int>("page");
