@@ -352,44 +352,45 @@ private slots:
             QVERIFY(button->isEnabled());
             // Counted, not read from the journal, which the polls meanwhile may have run through.
             const int stops = trovsim_call_count(axis, "command_stop");
-            // Without the STOP, the exit's soft stop would go and the window close.
-            const auto stopGoesAtTheReturn = [&] {
-                trovsim_plug(axis, 0);
-                return runUntil([this] { return !window || tableShows("SN 10001: Stop sent, "); }, 20000) && window
-                       && trovsim_call_count(axis, "command_stop") == stops + 1
-                       && lastCall("command_stop") > lastCall("open_device");
-            };
-            if (hold == "away") {
-                QTest::mouseClick(button, Qt::LeftButton);
-                QVERIFY(QTest::qWaitFor([this] { return window->courier()->awaitsController(); }, scaledMs(5000)));
-                QVERIFY(tableShows("SN 10001: Stop waits for the controller to come back."));
-                QVERIFY(stopGoesAtTheReturn());
+            if (hold == "away, asked") {
+                // The real box, clicked through the window system from inside its loop.
+                bool asked = false;
+                bool stopWent = false;
+                QTimer user;
+                QObject::connect(&user, &QTimer::timeout, [&] {
+                    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                    if (asked || !box || !box->text().contains("STOP stops it while the window is open"))
+                        return;
+                    asked = true;
+                    const auto click = [this](QWidget* target) {
+                        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                          target->mapTo(window.data(), target->rect().center()));
+                    };
+                    click(window->form()->settingsBtn); // the rest of the window waits for the answer
+                    const bool settingsShut = !window->settingsDialog()->isVisible();
+                    click(button);
+                    trovsim_plug(axis, 0);
+                    // Without the STOP, the exit's soft stop would go and the window close.
+                    stopWent = settingsShut
+                               && runUntil([this] { return !window || tableShows("SN 10001: Stop sent, "); }, 20000)
+                               && window && trovsim_call_count(axis, "command_stop") == stops + 1
+                               && lastCall("command_stop") > lastCall("open_device");
+                    if (box && box->isVisible())
+                        box->button(QMessageBox::Cancel)->click();
+                });
+                user.start(10);
+                pressExit();
+                QVERIFY(QTest::qWaitFor([&] { return asked; }, scaledMs(5000)));
+                QVERIFY(stopWent);
                 return;
             }
-            // The real box, clicked through the window system from inside its loop.
-            bool asked = false;
-            bool stopWent = false;
-            QTimer user;
-            QObject::connect(&user, &QTimer::timeout, [&] {
-                QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(OpenBoxes::top());
-                if (asked || !box || !box->text().contains("STOP stops it while the window is open"))
-                    return;
-                asked = true;
-                const auto click = [this](QWidget* target) {
-                    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                      target->mapTo(window.data(), target->rect().center()));
-                };
-                click(window->form()->settingsBtn); // the rest of the window waits for the answer
-                const bool settingsShut = !window->settingsDialog()->isVisible();
-                click(button);
-                stopWent = settingsShut && stopGoesAtTheReturn();
-                if (box && box->isVisible())
-                    box->button(QMessageBox::Cancel)->click();
-            });
-            user.start(10);
-            pressExit();
-            QVERIFY(QTest::qWaitFor([&] { return asked; }, scaledMs(5000)));
-            QVERIFY(stopWent);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([this] { return window->courier()->awaitsController(); }, scaledMs(5000)));
+            QVERIFY(tableShows("SN 10001: Stop waits for the controller to come back."));
+            QCOMPARE(trovsim_plug(axis, 0), 0);
+            QVERIFY(runUntil([this] { return tableShows("SN 10001: Stop sent, "); }, 20000));
+            QCOMPARE(trovsim_call_count(axis, "command_stop"), stops + 1);
+            QVERIFY(lastCall("command_stop") > lastCall("open_device"));
             return;
         }
         QCOMPARE(trovsim_hold_call(axis, held), 0);
