@@ -131,6 +131,19 @@ private:
     }
 
     int count(const QString& text) const { return lines.count(text); }
+
+    // A sample as polling posts it, nothing waited for.
+    void post(int position)
+    {
+        window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(position), chart_data_t{}, analog_data_t{}, true, 2);
+    }
+
+    // act, then the window's loop turns while `read` is held, no call made on the window's thread.
+    static bool goesOnWhileHeld(const HeldCall& read, const std::function<void()>& act)
+    {
+        const quint64 windowCalls = callsOnThisThread();
+        return read.loopTurnsWhileHeld(act) && callsOnThisThread() == windowCalls;
+    }
     QTableWidget* table() const { return window->form()->logEdit; }
 
 private slots:
@@ -262,12 +275,7 @@ private slots:
                 motor->engine.MicrostepMode = engine.MicrostepMode - 1; // what is read replaces it
                 HeldCall read(axis, kind == QLatin1Char('h') ? "get_serial_number" : "get_engine_settings",
                               scaledMs(2000));
-                const quint64 windowCalls = callsOnThisThread();
-                QVERIFY(read.loopTurnsWhileHeld([this] {
-                    window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{},
-                                       analog_data_t{}, true, 2);
-                }));
-                QCOMPARE(callsOnThisThread(), windowCalls);
+                QVERIFY(goesOnWhileHeld(read, [this] { post(0); }));
                 QVERIFY(!window->form()->moveBtn->isEnabled());
                 // It may be stopped meanwhile.
                 QVERIFY(window->form()->stopBtn->isEnabled() && window->form()->sstpBtn->isEnabled());
@@ -327,18 +335,14 @@ private slots:
         QCOMPARE(count(cut), 1);
     }
 
-    // The settings dialog never holds the window: every call of it goes off the window's
-    // thread and the window's loop turns while one is held; a STOP during its read goes as soon
-    // as the call under way is in and cuts the read short; Save to flash goes while polling's
-    // reads take 0.8 s, and on a controller slower than the start limit waits its turn, says so,
-    // and goes; the axis stays shown while the read pauses its polling.
+    // The settings dialog never holds the window: no call of it on the window's thread, whose loop
+    // turns while one is held; a STOP cuts its read; Save to flash goes however slow the controller.
     void settingsDialogNeverHoldsTheWindow_data()
     {
         QTest::addColumn<QString>("act");
         QTest::newRow("opened, STOP during its read") << "open";
         QTest::newRow("Save to flash while polling reads slowly") << "flash";
         QTest::newRow("Save to flash behind a held read, then 0.8-2.5 s a call") << "slow";
-        // A sample polling sent before the read paused it is taken while a record is held.
         QTest::newRow("opened, a record's read held 2 s: the axis stays shown") << "shown";
     }
 
@@ -370,8 +374,7 @@ private slots:
             form->settingsBtn->click();
             QVERIFY(settled(*dialog));
             takeLogMessages(*log);
-            // slow: polling's next read held past the start limit, then its reads and the save as
-            // slow as a controller on USB retries.
+            // slow: polling's read held past the start limit, then calls as slow as on USB retries.
             const bool slow = act == "slow";
             std::optional<HeldCall> read;
             if (slow) {
@@ -382,17 +385,17 @@ private slots:
             }
             QCOMPARE(trovsim_delay_call(axis, "get_status", slow ? 2500 : 800, 1000000), 0);
             const int saves = trovsim_call_count(axis, "command_save_settings");
+            auto* save = dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"));
             if (slow) {
-                dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-                const QString waits = QStringLiteral("Saving the settings of SN 10001 to flash waits for the controller.");
+                save->click();
+                const QString waits = "Saving the settings of SN 10001 to flash waits for the controller.";
                 QStringList said;
                 QTRY_VERIFY_WITH_TIMEOUT((said += takeLogMessages(*log)).contains(waits), scaledMs(5000));
                 QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("transferLbl"))->text(), waits);
                 read->release();
             } else {
-                HeldCall save(axis, "command_save_settings", scaledMs(30000));
-                QVERIFY(save.loopTurnsWhileHeld(
-                    [dialog] { dialog->findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click(); }, 30000));
+                HeldCall saving(axis, "command_save_settings", scaledMs(30000));
+                QVERIFY(saving.loopTurnsWhileHeld([save] { save->click(); }, 30000));
             }
             QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_save_settings"), saves + 1, scaledMs(30000));
             QVERIFY(settled(*dialog, scaledMs(30000)));
@@ -406,7 +409,6 @@ private slots:
                 seen << form->positionValue->text() + (form->moveBtn->isEnabled() ? "" : " (Move off)");
             };
             connect(window.get(), &MainWindow::SgnSampleShown, &scope, look);
-            // The window's own first read is in: its controls are on.
             QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && form->moveBtn->isEnabled(), scaledMs(5000));
             const int moves = trovsim_call_count(axis, "command_move");
             HeldCall read(axis, "get_home_settings", scaledMs(2000));
@@ -414,8 +416,7 @@ private slots:
                 form->settingsBtn->click();
                 QVERIFY(QTest::qWaitFor([&read] { return read.isHeld(); }, scaledMs(5000)));
                 seen.clear();
-                window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(5), chart_data_t{}, analog_data_t{},
-                                   true, 2);
+                post(5);
             }));
             QVERIFY2(seen.contains(QStringLiteral("5 000/256")), qPrintable(seen.join(", ")));
             read.release();
@@ -461,12 +462,7 @@ private slots:
         trovsim_journal_clear();
         if (!held.isEmpty()) {
             HeldCall read(axis, held.constData(), scaledMs(2000));
-            const quint64 windowCalls = callsOnThisThread();
-            QVERIFY(read.loopTurnsWhileHeld([this] {
-                window->UpdateVars(0, QDateTime::currentDateTimeUtc(), sample(0), chart_data_t{}, analog_data_t{},
-                                   true, 2);
-            }));
-            QCOMPARE(callsOnThisThread(), windowCalls);
+            QVERIFY(goesOnWhileHeld(read, [this] { post(0); }));
             QCOMPARE(QByteArray(stage->stageName.PositionerName), QByteArray());
             QCOMPARE(locks.last(), true);
         }
@@ -542,39 +538,33 @@ private slots:
         QTEST(lit.join(", "), "lit");
     }
 
-    // A number typed over the selected target, then the button clicked: the axis goes there,
-    // read whole (blanks around, the unit typed along). A text that is no target sends nothing,
-    // is named with what the box takes, and stays for the operator to mend, whatever happens
-    // next ("then"), until the button is clicked again and refuses it again.
+    // A number typed over the selected target, then the button clicked: the axis goes there.
+    // A text that is no target sends nothing, is named with what the box takes, and stays for
+    // the operator to mend, whatever happens next ("then"), until the button refuses it again.
     void typedTargets_data()
     {
         QTest::addColumn<bool>("shift");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("at");    // NaN: nothing sent
-        QTest::addColumn<QString>("why");  // of the refusal
         QTest::addColumn<QString>("then"); // "settings", "arrows"
-        const QString beyond = "is beyond what the box can hold, -2147483648 to 2147483647 steps";
-        const QString noTarget = "is not steps and microsteps (7 or 7 128/256) from "
-                                 "-2147483648 to 2147483647 steps";
-        const double none = qQNaN();
-        QTest::newRow("plain steps") << false << "2000" << 2000.0 << "" << "";
-        QTest::newRow("no divisor typed") << false << "300 64" << 300.25 << "" << "";
-        QTest::newRow("shift, pair") << true << "-150 128/256" << -150.5 << "" << "";
-        QTest::newRow("a blank before the pair") << false << " 7 128/256" << 7.5 << "" << "";
-        QTest::newRow("shift, the unit typed too") << true << "-3 64/256 steps" << -3.25 << "" << "";
-        QTest::newRow("a sign only") << false << "-" << none << noTarget << "";
-        QTest::newRow("shift, emptied") << true << "" << none << noTarget << "";
-        QTest::newRow("shift, a letter inside") << true << "-3x0" << none << noTarget << "";
-        QTest::newRow("a decimal comma") << false << "12,5" << none << noTarget << "";
-        QTest::newRow("an exponent") << false << "1e9" << none << noTarget << "";
-        QTest::newRow("beyond the box, not clamped") << false << "99999999999" << none << beyond << "";
-        QTest::newRow("shift beyond the box") << true << "-2147483648 1/256" << none << beyond << "";
-        QTest::newRow("beyond, then Settings closed with Cancel") << false << "99999999999" << none << beyond << "settings";
-        QTest::newRow("shift beyond, then Settings closed") << true << "-30000000000" << none << beyond << "settings";
-        QTest::newRow("beyond, then the arrows") << false << "99999999999" << none << beyond << "arrows";
-        QTest::newRow("shift beyond, then the arrows") << true << "-30000000000" << none << beyond << "arrows";
-        QTest::newRow("a sign only, then Settings closed") << false << "-" << none << noTarget << "settings";
-        QTest::newRow("a letter inside, then the arrows") << true << "-3x0" << none << noTarget << "arrows";
+        QTest::newRow("plain steps") << false << "2000" << 2000.0 << "";
+        QTest::newRow("no divisor typed") << false << "300 64" << 300.25 << "";
+        QTest::newRow("shift, pair") << true << "-150 128/256" << -150.5 << "";
+        QTest::newRow("a blank before the pair") << false << " 7 128/256" << 7.5 << "";
+        QTest::newRow("shift, the unit typed too") << true << "-3 64/256 steps" << -3.25 << "";
+        QTest::newRow("a sign only") << false << "-" << qQNaN() << "";
+        QTest::newRow("shift, emptied") << true << "" << qQNaN() << "";
+        QTest::newRow("shift, a letter inside") << true << "-3x0" << qQNaN() << "";
+        QTest::newRow("a decimal comma") << false << "12,5" << qQNaN() << "";
+        QTest::newRow("an exponent") << false << "1e9" << qQNaN() << "";
+        QTest::newRow("beyond the box, not clamped") << false << "99999999999" << qQNaN() << "";
+        QTest::newRow("shift beyond the box") << true << "-2147483648 1/256" << qQNaN() << "";
+        QTest::newRow("beyond, then Settings closed with Cancel") << false << "99999999999" << qQNaN() << "settings";
+        QTest::newRow("shift beyond, then Settings closed") << true << "-30000000000" << qQNaN() << "settings";
+        QTest::newRow("beyond, then the arrows") << false << "99999999999" << qQNaN() << "arrows";
+        QTest::newRow("shift beyond, then the arrows") << true << "-30000000000" << qQNaN() << "arrows";
+        QTest::newRow("a sign only, then Settings closed") << false << "-" << qQNaN() << "settings";
+        QTest::newRow("a letter inside, then the arrows") << true << "-3x0" << qQNaN() << "arrows";
     }
 
     void typedTargets()
@@ -603,7 +593,11 @@ private slots:
         QCOMPARE(trovsim_call_count(axis, call), sent + (qIsNaN(at) ? 0 : 1));
         if (qIsNaN(at)) {
             QCOMPARE(box->text(), typed + " steps");
-            QFETCH(QString, why);
+            // A whole number the box cannot hold, or no number at all.
+            const QString why = QRegularExpression("^-?[0-9]+( [0-9]+/256)?$").match(typed).hasMatch()
+                                    ? "is beyond what the box can hold, -2147483648 to 2147483647 steps"
+                                    : "is not steps and microsteps (7 or 7 128/256) from -2147483648 to "
+                                      "2147483647 steps";
             const QString refusal = QStringLiteral("SN 10001: %1: \"%2\" %3; nothing was sent.")
                                         .arg(shift ? "Shift on" : "Move to", typed.trimmed(), why);
             QCOMPARE(count(refusal), 1);

@@ -282,18 +282,16 @@ private slots:
         QTest::newRow("Stop, a script's call held") << "stop" << "script";
         // Clicked while the window shows the controller away: it goes once polling has it again.
         QTest::newRow("Stop while the controller is away") << "stop" << "away";
-        // Clicked while Exit asks about the lost controller: the box holds the window, not its STOP.
+        // The box of Exit holds the window, not its STOP.
         QTest::newRow("Stop while Exit asks about the lost controller") << "stop" << "away, asked";
         // The controller answers the stop, not the read: tried again until it goes, or told.
         QTest::newRow("Stop answered no device once") << "stop" << "-4 1";
         QTest::newRow("Stop refused once") << "stop" << "-1 1";
         QTest::newRow("Stop refused four times") << "stop" << "-1 4";
-        // At the press: the stop has gone while the button is held 300 ms, and a press let go
-        // off the button sends nothing more.
+        // Gone while the button is held 300 ms; let go off the button, nothing more goes.
         QTest::newRow("Stop held, let go off the button") << "stop" << "pressed";
         QTest::newRow("Soft stop held, let go off the button") << "sstp" << "pressed";
-        // Move to twice while the first move is held in the library; Soft stop pressed and held
-        // as it returns: the second move never goes.
+        // Move to twice, the first held in the library: the second never goes.
         QTest::newRow("Soft stop held as a held move returns, a second move waiting") << "sstp" << "move";
     }
     void stopsGoOutOnceTheGatewayIsFree()
@@ -305,22 +303,20 @@ private slots:
         QCOMPARE(gateway->command_move(window->deviceHandle, 5000, 0), 0);
         run(300);
         if (hold == "pressed" || hold == "move") {
+            const bool move = hold == "move";
             QAbstractButton* button = window->findChild<QAbstractButton*>(command + "Btn");
-            const QStringList sent = hold == "move" ? QStringList{"move", command} : QStringList{command};
+            const QStringList sent = move ? QStringList{"move", command} : QStringList{command};
             window->moveToSpinBox()->setValue(8000, 0);
-            if (hold == "move")
-                QCOMPARE(trovsim_hold_call(axis, "command_move"), 0);
+            QCOMPARE(trovsim_hold_call(axis, "command_move"), 0);
             const int from = journalSize();
-            for (int click = 0; hold == "move" && click < 2; ++click) {
+            for (int click = 0; move && click < 2; ++click) {
                 QTest::mouseClick(window->form()->moveBtn, Qt::LeftButton);
                 QCOMPARE(trovsim_wait_held(axis, "command_move", scaledMs(5000)), 0);
             }
             QTest::mousePress(button, Qt::LeftButton);
-            if (hold == "move")
-                QCOMPARE(trovsim_release_call(axis, "command_move"), 0);
+            QCOMPARE(trovsim_release_call(axis, "command_move"), 0);
             QVERIFY(QTest::qWaitFor([&] { return commandsSince(from) == sent; }, scaledMs(5000)));
             run(300);
-            // The hand slides off the button before it lets go.
             QTest::mouseMove(button, QPoint(-20, -20));
             QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
             run(300);
@@ -356,48 +352,45 @@ private slots:
             QVERIFY(button->isEnabled());
             // Counted, not read from the journal, which the polls meanwhile may have run through.
             const int stops = trovsim_call_count(axis, "command_stop");
-            // The stop goes once the controller is back.
-            const auto stopGoesAtTheReturn = [&] {
-                trovsim_plug(axis, 0);
-                // Without the STOP, the exit's soft stop would go and the window close.
-                return runUntil([this] { return !window || tableShows("SN 10001: Stop sent, "); }, 20000) && window
-                       && trovsim_call_count(axis, "command_stop") == stops + 1
-                       && lastCall("command_stop") > lastCall("open_device");
-            };
-            if (hold == "away") {
-                QTest::mouseClick(button, Qt::LeftButton);
-                QVERIFY(QTest::qWaitFor([this] { return window->courier()->awaitsController(); }, scaledMs(5000)));
-                QVERIFY(tableShows("SN 10001: Stop waits for the controller to come back."));
-                QVERIFY(stopGoesAtTheReturn());
+            if (hold == "away, asked") {
+                // The real box, clicked through the window system from inside its loop.
+                bool asked = false;
+                bool stopWent = false;
+                QTimer user;
+                QObject::connect(&user, &QTimer::timeout, [&] {
+                    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(OpenBoxes::top());
+                    if (asked || !box || !box->text().contains("STOP stops it while the window is open"))
+                        return;
+                    asked = true;
+                    const auto click = [this](QWidget* target) {
+                        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                          target->mapTo(window.data(), target->rect().center()));
+                    };
+                    click(window->form()->settingsBtn); // the rest of the window waits for the answer
+                    const bool settingsShut = !window->settingsDialog()->isVisible();
+                    click(button);
+                    trovsim_plug(axis, 0);
+                    // Without the STOP, the exit's soft stop would go and the window close.
+                    stopWent = settingsShut
+                               && runUntil([this] { return !window || tableShows("SN 10001: Stop sent, "); }, 20000)
+                               && window && trovsim_call_count(axis, "command_stop") == stops + 1
+                               && lastCall("command_stop") > lastCall("open_device");
+                    if (box && box->isVisible())
+                        box->button(QMessageBox::Cancel)->click();
+                });
+                user.start(10);
+                pressExit();
+                QVERIFY(QTest::qWaitFor([&] { return asked; }, scaledMs(5000)));
+                QVERIFY(stopWent);
                 return;
             }
-            // The real box; the user clicks as the window system delivers a click, from inside its loop.
-            bool asked = false;
-            bool stopWent = false;
-            bool settingsOpened = true;
-            QTimer user;
-            QObject::connect(&user, &QTimer::timeout, [&] {
-                QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(OpenBoxes::top());
-                if (asked || !box || !box->text().contains("STOP stops it while the window is open"))
-                    return;
-                asked = true;
-                const auto click = [this](QWidget* target) {
-                    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                      target->mapTo(window.data(), target->rect().center()));
-                };
-                // The rest of the window waits for the answer.
-                click(window->form()->settingsBtn);
-                settingsOpened = window->settingsDialog()->isVisible();
-                click(button);
-                stopWent = stopGoesAtTheReturn();
-                if (box && box->isVisible())
-                    box->button(QMessageBox::Cancel)->click();
-            });
-            user.start(10);
-            pressExit();
-            QVERIFY(QTest::qWaitFor([&] { return asked; }, scaledMs(5000)));
-            QVERIFY(stopWent);
-            QVERIFY(!settingsOpened);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([this] { return window->courier()->awaitsController(); }, scaledMs(5000)));
+            QVERIFY(tableShows("SN 10001: Stop waits for the controller to come back."));
+            QCOMPARE(trovsim_plug(axis, 0), 0);
+            QVERIFY(runUntil([this] { return tableShows("SN 10001: Stop sent, "); }, 20000));
+            QCOMPARE(trovsim_call_count(axis, "command_stop"), stops + 1);
+            QVERIFY(lastCall("command_stop") > lastCall("open_device"));
             return;
         }
         QCOMPARE(trovsim_hold_call(axis, held), 0);
@@ -410,8 +403,7 @@ private slots:
         const int from = journalSize();
         const quint64 windowCalls = callsOnThisThread();
         QTest::mouseClick(window->findChild<QAbstractButton*>(command + "Btn"), Qt::LeftButton);
-        // The click is back while the call still holds the controller: the window waited for nothing.
-        QCOMPARE(callsOnThisThread(), windowCalls);
+        QCOMPARE(callsOnThisThread(), windowCalls); // back while the call still holds the controller
         QCOMPARE(trovsim_wait_held(axis, held, 0), 0);
         QCOMPARE(commandsSince(from), QStringList());
         // A controller that answers "no device" has let its handle go: the stop, whether it
@@ -444,29 +436,22 @@ private slots:
         QCOMPARE(sent, QStringList(command));
     }
 
-    // A key held on the focused button is one press, whether or not its repeats are marked: one
-    // jog and its soft stop for Space on Left or Right, one stop for STOP. Events: "+" press, "~"
-    // an unmarked repeat (release and press 0 ms apart, then 40 ms of the keyboard's pace), "-"
-    // the release, "o" the focus taken away, "=" the jog runs (its key still down). After each
-    // event what has gone is the start of `sent`.
+    // A key held on the focused button is one press, its repeats marked or not. Events: "+" press,
+    // "~" an unmarked repeat (release and press at once, then 40 ms of the keyboard's pace), "-"
+    // release, "o" focus taken away, "=" the jog runs. After each, what went begins `sent`.
     void aHeldKeyIsOnePress_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("events");
         QTest::addColumn<QStringList>("sent");
-        const QString unmarked = "+" + QString(50, '~') + "=-";
-        QTest::newRow("Space held on Right, repeats unmarked") << "right" << int(Qt::Key_Space) << unmarked
-                                                                << QStringList{"right", "sstp"};
-        QTest::newRow("Space on Right let go, then pressed again") << "right" << int(Qt::Key_Space) << "+-+-"
-                                                                    << QStringList{"right", "sstp", "right", "sstp"};
-        // The focus goes elsewhere, and with it the key's release: the jog ends then.
-        QTest::newRow("Space held on Right, the focus taken away") << "right" << int(Qt::Key_Space) << "+~~=o"
-                                                                    << QStringList{"right", "sstp"};
-        QTest::newRow("Space held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Space) << "+~~~-"
-                                                               << QStringList{"stop"};
-        QTest::newRow("Return held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Return) << "+~~~-"
-                                                                << QStringList{"stop"};
+        const int space = Qt::Key_Space;
+        const QStringList jog{"right", "sstp"};
+        QTest::newRow("Space held on Right, repeats unmarked") << "right" << space << "+" + QString(50, '~') + "=-" << jog;
+        QTest::newRow("Space on Right let go, then pressed again") << "right" << space << "+-+-" << jog + jog;
+        QTest::newRow("Space held on Right, the focus taken away") << "right" << space << "+~~=o" << jog;
+        QTest::newRow("Space held on STOP, repeats unmarked") << "stop" << space << "+~~~-" << QStringList{"stop"};
+        QTest::newRow("Return held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Return) << "+~~~-" << QStringList{"stop"};
     }
     void aHeldKeyIsOnePress()
     {
@@ -482,22 +467,18 @@ private slots:
             QApplication::sendEvent(target, &event);
         };
         for (const QChar event : events) {
-            if (event == '+') {
-                send(QEvent::KeyPress);
-            } else if (event == '-' || event == 'o') {
-                if (event == '-')
-                    send(QEvent::KeyRelease);
-                else
-                    target->clearFocus();
-                // Up once no repeat has followed.
-                QVERIFY(QTest::qWaitFor([target] { return !target->isDown(); }, scaledMs(5000)));
-            } else if (event == '=') {
-                QCOMPARE(commandRunning(*gateway, window->deviceHandle), uint32_t(MVCMD_RIGHT));
-            } else {
+            if (event == '-' || event == '~')
                 send(QEvent::KeyRelease);
+            if (event == '+' || event == '~')
                 send(QEvent::KeyPress);
+            if (event == '~')
                 QTest::qWait(40);
-            }
+            if (event == 'o')
+                target->clearFocus();
+            if (event == '-' || event == 'o') // up once no repeat has followed
+                QVERIFY(QTest::qWaitFor([target] { return !target->isDown(); }, scaledMs(5000)));
+            if (event == '=')
+                QCOMPARE(commandRunning(*gateway, window->deviceHandle), uint32_t(MVCMD_RIGHT));
             QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
             const QStringList now = commandsSince(from);
             QVERIFY2(sent.mid(0, now.size()) == now, qPrintable(QString(event) + ": " + now.join(' ')));
@@ -506,22 +487,21 @@ private slots:
     }
 
     // Soft stop decides on a fresh status: a moving axis is soft-stopped, also when the move was
-    // sent after the last sample; a standing one is powered off, and when that waited for the
-    // controller, the line says what went. Move to, then Soft stop at once: the move goes no more,
-    // and the axis given it is soft-stopped, not powered off.
+    // sent after the last sample; a standing one is powered off, said so when it waited. Move to,
+    // then Soft stop at once: the move goes no more, and the axis given it is soft-stopped.
     void softStopDecidesOnAFreshStatus_data()
     {
         QTest::addColumn<int>("afterMs"); // -1: Move to and Soft stop clicked while a read holds the gateway
-        QTest::addColumn<bool>("secondHeld"); // the second Soft stop waits for a status read over the start limit
-        QTest::newRow("move just sent") << 0 << false;
-        QTest::newRow("move under way") << 100 << false;
-        QTest::newRow("Move to, then Soft stop at once") << -1 << false;
-        QTest::newRow("the second Soft stop waits, then powers off") << 100 << true;
+        QTest::newRow("move just sent") << 0;
+        QTest::newRow("move under way") << 100;
+        QTest::newRow("Move to, then Soft stop at once") << -1;
+        // A status read holds the controller over the start limit.
+        QTest::newRow("the second Soft stop waits, then powers off") << 100;
     }
     void softStopDecidesOnAFreshStatus()
     {
         QFETCH(int, afterMs);
-        QFETCH(bool, secondHeld);
+        const bool secondHeld = QByteArray(QTest::currentDataTag()).contains("waits");
         int from = journalSize();
         if (afterMs < 0) {
             window->moveToSpinBox()->setValue(5000);
@@ -552,11 +532,11 @@ private slots:
         if (secondHeld) {
             QVERIFY(QTest::qWaitFor([this] { return tableShows("SN 10001: Soft stop still waits"); }, scaledMs(5000)));
             QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
-            QVERIFY(runUntil([this] { return tableShows("SN 10001: Soft stop on a standing axis: power off sent, "); },
-                             5000));
         }
         QVERIFY(runUntil([from] { return !commandsSince(from).isEmpty(); }, 2000));
         QCOMPARE(commandsSince(from), QStringList{"power_off"});
+        if (secondHeld)
+            QVERIFY(runUntil([this] { return tableShows("SN 10001: Soft stop on a standing axis: power off sent, "); }, 5000));
     }
 
     // Buttons switch cyclic motion off first; home during border to border completes.
@@ -655,8 +635,7 @@ private slots:
         QTimer::singleShot(0, window.data(), [&ticked] { ticked = true; });
         const quint64 windowCalls = callsOnThisThread();
         QTest::mouseClick(window->form()->zeroBtn, Qt::LeftButton);
-        // The zero goes to the axis' thread; a read that holds the controller is still held.
-        QCOMPARE(callsOnThisThread(), windowCalls);
+        QCOMPARE(callsOnThisThread(), windowCalls); // the zero goes to the axis' thread
         if (!hold.isEmpty() && hold != "borders")
             QCOMPARE(trovsim_wait_held(axis, held, 0), 0);
         if (hold == "borders") {

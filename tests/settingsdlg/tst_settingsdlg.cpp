@@ -12,7 +12,7 @@
 
 #include <memory>
 #include <set>
-#include <thread>
+#include <future>
 
 #include "common/WindowPlacement.h"
 #include "device/AxisCourier.h"
@@ -156,6 +156,12 @@ class TestSettingsDlg : public QObject
         built->AllPagesFromDeviceToClassToUi(true, true);
         settled(*built);
         return built;
+    }
+
+    void sendStop()
+    {
+        courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
+                      [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
     }
 
 private slots:
@@ -354,20 +360,20 @@ private slots:
         open(stepperAxis);
         const bool failedUpdate = QByteArray(QTest::currentDataTag()).contains("failed update");
         const bool whileOpen = QByteArray(QTest::currentDataTag()).contains("while open");
-        const auto enterBootloader = [&] {
-            QCOMPARE(trovsim_enter_bootloader(axis, 1), 0);
-            gateway->close_device(handle);
-            handle = gateway->open_device(axis);
-        };
-        if (bootloader && !failedUpdate && !whileOpen)
-            enterBootloader();
-        auto shown = dialog(multiaxis);
+        auto shown = whileOpen ? dialog(multiaxis) : nullptr;
         if (whileOpen) {
             shown->show();
             shown->findChild<QTreeWidget*>()->setCurrentItem(shown->treeItem(SettingsPage::Power));
-            enterBootloader();
-            emit poller->finished(0, QDateTime(), status_t{}, chart_data_t{}, analog_data_t{}, true, 1);
         }
+        if (bootloader && !failedUpdate) {
+            QCOMPARE(trovsim_enter_bootloader(axis, 1), 0);
+            gateway->close_device(handle);
+            handle = gateway->open_device(axis);
+        }
+        if (whileOpen)
+            emit poller->finished(0, QDateTime(), status_t{}, chart_data_t{}, analog_data_t{}, true, 1);
+        else
+            shown = dialog(multiaxis);
         QTemporaryDir folder;
         if (failedUpdate) {
             QFile image(folder.filePath("damaged.cod"));
@@ -655,19 +661,16 @@ private slots:
     void okKeepsTheEditsWhileTheControllerTakesNoSettings_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::addColumn<QString>("why");
-        // The controller comes back as the windows take it; the typed right border stays on its
-        // page, marked, the pages without an edit show what was read, and the next Ok writes it.
+        QTest::addColumn<QString>("why"); // empty: typed while away, no Ok before it is back
+        // The controller comes back as the main window reloads the pages then; the typed right
+        // border stays on its page, marked, and the next Ok writes it.
         QTest::addColumn<bool>("back");
-        // Typed while the controller is away, with no Ok before it is back.
-        QTest::addColumn<bool>("typedWhileAway");
-        QTest::newRow("lost") << "lost" << "the controller is lost" << false << false;
-        QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false << false;
-        QTest::newRow("firmware update") << "firmware" << "a firmware update is running" << false << false;
-        QTest::newRow("unplugged, back") << "lost" << "the controller is lost" << true << false;
-        QTest::newRow("in its bootloader, back") << "bootloader" << "the controller is in its bootloader" << true
-                                                 << false;
-        QTest::newRow("typed while unplugged, back") << "lost" << "" << true << true;
+        QTest::newRow("lost") << "lost" << "the controller is lost" << false;
+        QTest::newRow("being reopened") << "reopening" << "the controller is lost" << false;
+        QTest::newRow("firmware update") << "firmware" << "a firmware update is running" << false;
+        QTest::newRow("unplugged, back") << "lost" << "the controller is lost" << true;
+        QTest::newRow("in its bootloader, back") << "bootloader" << "the controller is in its bootloader" << true;
+        QTest::newRow("typed while unplugged, back") << "lost" << "" << true;
     }
 
     void okKeepsTheEditsWhileTheControllerTakesNoSettings()
@@ -675,7 +678,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, why);
         QFETCH(bool, back);
-        QFETCH(bool, typedWhileAway);
+        const bool typedWhileAway = why.isEmpty();
         open(stepperAxis);
         auto shown = dialog(!back);
         shown->show();
@@ -719,15 +722,16 @@ private slots:
             typeRightBorder();
         takeLogMessages(log);
         trovsim_journal_clear();
-        if (!typedWhileAway) {
+        if (!typedWhileAway)
             click(*shown, QDialogButtonBox::Ok);
-            if (state == "firmware") {
-                QCOMPARE(trovsim_release_call(axis, "command_update_firmware"), 0);
-                QVERIFY(shown->firmwareThread->wait(10000));
-            }
-            QCOMPARE(setCalls(), QStringList());
-            QVERIFY(shown->isVisible());
-            QCOMPARE(editedRecord(*shown, edited), index);
+        if (state == "firmware") {
+            QCOMPARE(trovsim_release_call(axis, "command_update_firmware"), 0);
+            QVERIFY(shown->firmwareThread->wait(10000));
+        }
+        QCOMPARE(setCalls(), QStringList());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(editedRecord(*shown, edited), index);
+        if (!typedWhileAway) {
             const QString line = "Nothing was applied: " + why + ".";
             QVERIFY2(prompter.texts.size() == 1 && prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts.join('|')));
             QVERIFY(takeLogMessages(log).contains((back ? "" : "SN 10001: ") + line));
@@ -736,8 +740,7 @@ private slots:
             QVERIFY(marked(*shown, SettingsPage::Borders) && !marked(*shown, SettingsPage::HomePosition));
         }
 
-        // Back, its rated current changed meanwhile, as the windows take it at their first good
-        // sample: the basic records read on the axis' courier handed to the dialog.
+        // Back, its rated current changed meanwhile, read as the windows read it.
         QCOMPARE(trovsim_plug(axis, 1), 0);
         gateway->close_device(handle);
         handle = gateway->open_device(axis);
@@ -814,10 +817,9 @@ private slots:
 
     // A STOP during a transfer of the dialog goes as soon as the call under way is in: a read cut
     // short leaves the pages as they were and says so, with the read offered again; a write cut
-    // short names what it wrote and what not; a flash command after the cut does not go, and a
-    // save cut short leaves the pages usable as they were.
-    // Escape, Cancel or the title bar's close during Apply or Ok (five records, the second under
-    // way) lets that one end and writes no more, and the report names both.
+    // short names what it wrote and what not; a flash command after the cut does not go.
+    // Escape, Cancel or the close during Apply or Ok end it too; behind another thread's read
+    // ("polled") a job waits its turn and says so.
     void stopCutsATransfer_data()
     {
         QTest::addColumn<QString>("transfer");
@@ -833,6 +835,9 @@ private slots:
         QTest::newRow("Ok, title bar's close") << "Ok" << QByteArray("set_secure_settings") << "close";
         // Behind a call of the axis still under way: nothing of it was written.
         QTest::newRow("Apply, Escape before it began") << "Apply" << QByteArray("get_status") << "Escape";
+        QTest::newRow("Save to flash waits its turn, STOP") << "saveFlashBtn" << QByteArray("polled") << "STOP";
+        QTest::newRow("Save to flash waits its turn, Cancel") << "saveFlashBtn" << QByteArray("polled") << "Cancel";
+        QTest::newRow("a read waits its turn, STOP") << "read" << QByteArray("polled") << "STOP";
     }
 
     void stopCutsATransfer()
@@ -840,39 +845,51 @@ private slots:
         QFETCH(QString, transfer);
         QFETCH(QByteArray, held);
         QFETCH(QString, cut);
+        const bool waiting = held == "polled";
+        if (waiting)
+            held = "get_status";
         open(stepperAxis);
         SettingsDlg shown(nullptr, poller.get(), gateway.get(), false, *courier);
         shown.show();
         shown.findChild<QTreeWidget*>()->setCurrentItem(shown.treeItem(SettingsPage::HomePosition));
         shown.AllPagesFromDeviceToClassToUi(true, true);
         QVERIFY(settled(shown));
+        if (waiting && transfer == "saveFlashBtn") { // a typed edit applied: the pages keep it
+            QCOMPARE(editPage(shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
+            click(shown, QDialogButtonBox::Apply);
+        }
         // What a whole read would show on the Home position page.
         home_settings_t home;
         QCOMPARE(gateway->get_home_settings(handle, &home), result_ok);
         home.FastHome += 7;
         QCOMPARE(gateway->set_home_settings(handle, &home), result_ok);
         const uint32_t fastHomeShown = shown.motorSettings->home.FastHome;
+        const QString pageShown = widgetState(shown.page(SettingsPage::HomePosition));
         const bool apply = transfer == "Apply" || transfer == "Ok";
         const bool stop = cut == "STOP";
         if (apply) {
-            QCOMPARE(editPage(shown, SettingsPage::Borders), int(MotorSettings::EdgesRecord));
-            if (stop) {
-                QCOMPARE(editPage(shown, SettingsPage::Pid), int(MotorSettings::PidRecord));
-            } else {
-                QCOMPARE(editPage(shown, SettingsPage::MaximumRatings), int(MotorSettings::SecureRecord));
-                QCOMPARE(editPage(shown, SettingsPage::Power), int(MotorSettings::PowerRecord));
-                QCOMPARE(editPage(shown, SettingsPage::Brake), int(MotorSettings::BrakeRecord));
-                QCOMPARE(editPage(shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
-            }
+            using P = SettingsPage;
+            for (P page : stop ? QList<P>{P::Borders, P::Pid}
+                               : QList<P>{P::Borders, P::MaximumRatings, P::Power, P::Brake, P::HomePosition})
+                QVERIFY(editPage(shown, page) >= 0);
         }
         takeLogMessages(log);
         trovsim_journal_clear();
         QCOMPARE(trovsim_hold_call(axis, held.constData()), 0);
-        if (held == "get_status")
+        std::future<result_t> reader; // polling's status read, say
+        const auto readEnds = qScopeGuard([] { trovsim_release_call(stepperAxis, "get_status"); });
+        if (waiting) {
+            reader = std::async(std::launch::async, [this] {
+                status_t state{};
+                return gateway->get_status(handle.load(), &state);
+            });
+            QCOMPARE(trovsim_wait_held(axis, held.constData(), scaledMs(5000)), 0);
+        } else if (held == "get_status") {
             courier->send(AxisCourier::Kind::Command, QStringLiteral("Reading the status"), [](DeviceInterface& device, device_t id) {
                 status_t state;
                 return device.get_status(id, &state);
             });
+        }
         if (transfer == "read")
             shown.AllPagesFromDeviceToClassToUi(true, true);
         else if (apply)
@@ -880,6 +897,14 @@ private slots:
         else
             shown.findChild<QPushButton*>(transfer)->click();
         QCOMPARE(trovsim_wait_held(axis, held.constData(), 5000), 0);
+        auto* line = shown.findChild<QLabel*>(QStringLiteral("transferLbl"));
+        const QString doing = transfer == "read" ? "Reading the settings of SN 10001" : "Saving the settings of SN 10001 to flash";
+        if (waiting) {
+            const QString waits = doing + " waits for the controller.";
+            QStringList lines;
+            QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(waits), scaledMs(5000));
+            QCOMPARE(line->text(), waits);
+        }
         // Meanwhile the pages take no edits and nothing else can be set going; Cancel can.
         QVERIFY(!shown.page(SettingsPage::HomePosition)->isEnabled());
         for (const char* name : {"saveFlashBtn", "restoreFlashBtn", "saveFileBtn", "restoreFileBtn"})
@@ -887,22 +912,23 @@ private slots:
         auto* buttons = shown.findChild<QDialogButtonBox*>();
         QVERIFY(!buttons->button(QDialogButtonBox::Ok)->isEnabled() && buttons->button(QDialogButtonBox::Cancel)->isEnabled());
         if (stop)
-            courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
-                          [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+            sendStop();
         else if (cut == "Escape")
             QTest::keyClick(&shown, Qt::Key_Escape);
         else if (cut == "Cancel")
             buttons->button(QDialogButtonBox::Cancel)->click();
         else
             shown.close();
+        // Cancel ends a job that waits at once, the controller still busy.
+        QVERIFY(!waiting || stop || settled(shown));
         QCOMPARE(trovsim_release_call(axis, held.constData()), 0);
         if (stop)
             QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), 1, 5000);
         QVERIFY(settled(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
         QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
-        auto* line = shown.findChild<QLabel*>(QStringLiteral("transferLbl"));
-        if (!stop) {
-            // The dialog has gone; the box and the log say what reached the controller and what not.
+        if (!stop && apply) {
+            // The dialog has gone; the box and the log name what was written and what not.
             QVERIFY(!shown.isVisible());
             const bool began = held == "set_secure_settings";
             QCOMPARE(setCalls(), began ? QStringList({"set_edges_settings", "set_secure_settings"}) : QStringList());
@@ -933,18 +959,23 @@ private slots:
         QCOMPARE(prompter.texts, QStringList());
         // The page shows what it showed: the records read before.
         QCOMPARE(shown.motorSettings->home.FastHome, fastHomeShown);
+        QCOMPARE(widgetState(shown.page(SettingsPage::HomePosition)), pageShown);
         QCOMPARE(editedRecord(shown, SettingsPage::HomePosition), -1);
-        if (transfer == "saveFlashBtn") {
-            QVERIFY2(line->isVisible() && line->text().contains("was cut short; the pages keep their values."),
+        // A save that did not go leaves the dialog usable; only a read asks to be read again.
+        const bool save = transfer == "saveFlashBtn";
+        QCOMPARE(shown.findChild<QPushButton*>("readAgainBtn")->isVisible(), stop && !save);
+        for (QPushButton* button : {buttons->button(QDialogButtonBox::Apply), buttons->button(QDialogButtonBox::Ok),
+                                    shown.findChild<QPushButton*>("saveFlashBtn"),
+                                    shown.findChild<QPushButton*>("saveFileBtn")})
+            QVERIFY2(button->isEnabled() == save, qPrintable(button->text()));
+        const QString how = waiting ? doing + " did not start; the pages " : " was cut short; the pages ";
+        if (save) {
+            QVERIFY2(!stop || (line->isVisible() && line->text().contains(how + "keep their values.")),
                      qPrintable(line->text()));
-            QVERIFY(!shown.findChild<QPushButton*>("readAgainBtn")->isVisible());
-            QVERIFY(buttons->button(QDialogButtonBox::Apply)->isEnabled());
-            QVERIFY(shown.findChild<QPushButton*>("saveFlashBtn")->isEnabled());
             return;
         }
-        QVERIFY2(line->isVisible() && line->text().contains("was cut short; the pages show the settings read before."),
+        QVERIFY2(line->isVisible() && line->text().contains(how + "show the settings read before."),
                  qPrintable(line->text()));
-        QVERIFY(!buttons->button(QDialogButtonBox::Apply)->isEnabled());
         QCOMPARE(shown.findChild<QLabel*>("configLbl")->text(), transfer == "restoreFlashBtn" ? "*" : "");
         // Read again: the controller's settings, and the dialog takes edits again.
         pressButton(shown, "readAgainBtn");
@@ -955,113 +986,34 @@ private slots:
         QVERIFY(shown.page(SettingsPage::HomePosition)->isEnabled());
     }
 
-    // The operator's jobs wait for a busy controller as long as it takes and say so; a STOP or
-    // Cancel ends them, and nothing is sent. A save that did not start leaves the pages as typed
-    // and the dialog usable; only a read asks to be read again. Saved: after Apply took a typed edit.
-    void operatorsJobsWaitTheirTurn_data()
-    {
-        QTest::addColumn<QString>("doing");
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("told");
-        const QString saving = "Saving the settings of SN 10001 to flash";
-        QTest::newRow("Save to flash, STOP") << saving << "STOP" << " did not start; the pages keep their values.";
-        QTest::newRow("Save to flash, Cancel") << saving << "Cancel" << "";
-        QTest::newRow("a read, STOP") << "Reading the settings of SN 10001" << "STOP"
-                                      << " did not start; the pages show the settings read before.";
-    }
-
-    void operatorsJobsWaitTheirTurn()
-    {
-        QFETCH(QString, doing);
-        QFETCH(QString, end);
-        QFETCH(QString, told);
-        const bool save = doing.startsWith("Saving");
-        open(stepperAxis);
-        auto shown = dialog();
-        shown->show();
-        auto* buttons = shown->findChild<QDialogButtonBox*>();
-        if (save) {
-            QCOMPARE(editPage(*shown, SettingsPage::HomePosition), int(MotorSettings::HomeRecord));
-            click(*shown, QDialogButtonBox::Apply);
-        }
-        const QString typed = widgetState(shown->page(SettingsPage::HomePosition));
-        // Another thread's status read holds the controller.
-        QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
-        std::thread reader([this] {
-            status_t state{};
-            gateway->get_status(handle.load(), &state);
-        });
-        const auto readEnds = qScopeGuard([&reader] {
-            trovsim_release_call(stepperAxis, "get_status");
-            reader.join();
-        });
-        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
-        takeLogMessages(log);
-        if (save)
-            shown->findChild<QPushButton*>("saveFlashBtn")->click();
-        else
-            shown->AllPagesFromDeviceToClassToUi(true, true);
-        const QString waits = doing + " waits for the controller.";
-        QStringList lines;
-        QTRY_VERIFY_WITH_TIMEOUT((lines += takeLogMessages(log)).contains(waits), scaledMs(5000));
-        auto* line = shown->findChild<QLabel*>(QStringLiteral("transferLbl"));
-        QCOMPARE(line->text(), waits);
-        if (end == "STOP")
-            courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
-                          [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
-        else
-            buttons->button(QDialogButtonBox::Cancel)->click();
-        // Cancel ends it at once, the controller still busy.
-        QVERIFY(end == "STOP" || settled(*shown));
-        QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
-        QVERIFY(settled(*shown));
-        QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
-        QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
-        if (!told.isEmpty())
-            QCOMPARE(line->text(), doing + told);
-        QCOMPARE(widgetState(shown->page(SettingsPage::HomePosition)), typed);
-        QCOMPARE(shown->findChild<QPushButton*>("readAgainBtn")->isVisible(), !save);
-        for (QPushButton* button : {buttons->button(QDialogButtonBox::Apply), buttons->button(QDialogButtonBox::Ok),
-                                    shown->findChild<QPushButton*>("saveFlashBtn"),
-                                    shown->findChild<QPushButton*>("saveFileBtn")})
-            QVERIFY2(button->isEnabled() == save, qPrintable(button->text()));
-    }
-
-    // A text typed into a box, then Apply, Ok or Save to flash: taken whole (blanks around it, the
-    // unit typed along), or refused in a box and a line naming the page, the text and what the
-    // box takes, with nothing written, the text kept on show and the dialog open.
+    // A text typed into a box is taken whole, or refused in a box and a line naming the page, the
+    // text and what the box takes; nothing is written, and the text stays on show.
     void typedTextIsTakenWholeOrRefused_data()
     {
-        QTest::addColumn<bool>("multiaxis");
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("press");
-        QTest::addColumn<QString>("refusal"); // after the page's name; empty: written
+        QTest::addColumn<QString>("refusal"); // after the text; empty: written
         using P = SettingsPage;
-        const QString steps = "\" is beyond what the box can hold, -2147483648 to 2147483647 steps";
-        QTest::newRow("right border beyond, Apply") << false << int(P::Borders) << "rightBorderBox" << "99999999999"
-                                                   << "Apply" << "\"99999999999" + steps;
-        QTest::newRow("left border beyond, Ok") << false << int(P::Borders) << "leftBorderBox" << "-77777777777"
-                                               << "Ok" << "\"-77777777777" + steps;
-        QTest::newRow("multi-axis, right border beyond") << true << int(P::Borders) << "rightBorderBox" << "99999999999"
-                                                        << "Apply" << "\"99999999999" + steps;
-        QTest::newRow("a decimal comma in a current") << false << int(P::MaximumRatings) << "MaxCurrentPwrBox" << "12,5"
-                                                     << "Apply" << "\"12,5\" is not a whole number from 50 to 7000 mA";
+        const QString beyond = "is beyond what the box can hold, -2147483648 to 2147483647 steps";
+        QTest::newRow("right border beyond, Apply") << int(P::Borders) << "rightBorderBox" << "99999999999" << "Apply" << beyond;
+        QTest::newRow("left border beyond, Ok") << int(P::Borders) << "leftBorderBox" << "-77777777777" << "Ok" << beyond;
+        QTest::newRow("multi-axis, right border beyond") << int(P::Borders) << "rightBorderBox" << "99999999999" << "Apply" << beyond;
+        QTest::newRow("a decimal comma in a current") << int(P::MaximumRatings) << "MaxCurrentPwrBox" << "12,5" << "Apply"
+                                                     << "is not a whole number from 50 to 7000 mA";
         QTest::newRow("an exponent in a speed, Save to flash")
-            << false << int(P::HomePosition) << "fastSpeedBox" << "1e9" << "Save to flash"
-            << "\"1e9\" is not steps and microsteps (7 or 7 128/256) from 0 to 1000000 steps/s";
-        QTest::newRow("a letter in the chart's interval") << false << int(P::GraphSetup) << "intervalValue" << "1x0"
-                                                         << "Ok" << "\"1x0\" is not a whole number from 50 to 60000 ms";
-        QTest::newRow("right border, blanks around") << false << int(P::Borders) << "rightBorderBox" << " 8000 "
-                                                    << "Apply" << "";
-        QTest::newRow("a current, the unit typed too") << false << int(P::MaximumRatings) << "MaxCurrentPwrBox"
-                                                      << "250 mA" << "Apply" << "";
+            << int(P::HomePosition) << "fastSpeedBox" << "1e9" << "Save to flash"
+            << "is not steps and microsteps (7 or 7 128/256) from 0 to 1000000 steps/s";
+        QTest::newRow("a letter in the chart's interval") << int(P::GraphSetup) << "intervalValue" << "1x0" << "Ok"
+                                                         << "is not a whole number from 50 to 60000 ms";
+        QTest::newRow("right border, blanks around") << int(P::Borders) << "rightBorderBox" << " 8000 " << "Apply" << "";
+        QTest::newRow("a current, the unit typed too") << int(P::MaximumRatings) << "MaxCurrentPwrBox" << "250 mA" << "Apply" << "";
     }
 
     void typedTextIsTakenWholeOrRefused()
     {
-        QFETCH(bool, multiaxis);
+        const bool multiaxis = QByteArray(QTest::currentDataTag()).startsWith("multi-axis");
         QFETCH(int, page);
         QFETCH(QString, box);
         QFETCH(QString, typed);
@@ -1097,7 +1049,8 @@ private slots:
         }
         QCOMPARE(setCalls(), QStringList());
         QCOMPARE(trovsim_call_count(axis, "command_save_settings"), 0);
-        const QString line = "Nothing was applied: " + shown->pageTitle(SettingsPage(page)) + ": " + refusal + ".";
+        const QString line =
+            QString("Nothing was applied: %1: \"%2\" %3.").arg(shown->pageTitle(SettingsPage(page)), typed, refusal);
         QCOMPARE(prompter.texts.size(), 1);
         QVERIFY2(prompter.texts[0].startsWith(line + "\n\n"), qPrintable(prompter.texts[0]));
         QCOMPARE(takeLogMessages(log), QStringList{(multiaxis ? "SN 10001: " : "") + line});
