@@ -43,8 +43,6 @@ public:
     // An optional minus and digits; with decimals, a point and at most that many digits after
     // it. Nothing else: no group separator, exponent or plus sign.
     static bool isNumber(const QString& body, int decimals);
-    // "12345678901234567890" saturates far beyond every box's limits, never wraps.
-    static qint64 saturated(const QString& number);
     // What the box's validate answers: a value (shown or typed) is Acceptable, anything else
     // Intermediate.
     static QValidator::State stateOf(Reading reading);
