@@ -147,6 +147,7 @@ MainWindow::InitStatus MainWindow::init(QWidget* messageParent)
 {
     deviceInitOk = true;
     settingsDlg = new SettingsDlg(nullptr, updateThread, gateway, false, *axisCourier);
+    settingsDlg->controlWindow = this;
     settingsDlg->setWindowFlags(settingsDlg->windowFlags() | Qt::Tool);
     const bool identityRead = deviceInitOk.load();
     // The file name of the good identity read: a later failed read must not move the save.
