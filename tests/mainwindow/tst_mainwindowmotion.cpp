@@ -470,7 +470,8 @@ private slots:
 
     // A key held on the focused button is one press, its repeats marked or not. Events: "+" press,
     // "~" an unmarked repeat (release and press at once, then 40 ms of the keyboard's pace), "-"
-    // release, "o" focus taken away, "=" the jog runs. After each, what went begins `sent`.
+    // release, "o" focus taken away and given back, "s" STOP clicked (the focus stays), "=" the jog
+    // runs. After each, what went begins `sent`.
     void aHeldKeyIsOnePress_data()
     {
         QTest::addColumn<QString>("button");
@@ -481,7 +482,8 @@ private slots:
         const QStringList jog{"right", "sstp"};
         QTest::newRow("Space held on Right, repeats unmarked") << "right" << space << "+" + QString(50, '~') + "=-" << jog;
         QTest::newRow("Space on Right let go, then pressed again") << "right" << space << "+-+-" << jog + jog;
-        QTest::newRow("Space held on Right, the focus taken away") << "right" << space << "+~~=o" << jog;
+        QTest::newRow("Space held on Right, the focus taken away and back") << "right" << space << "+~~=o~~-" << jog;
+        QTest::newRow("Space held on Right, STOP, let go") << "right" << space << "+~~=s~-" << QStringList{"right", "stop"};
         QTest::newRow("Space held on STOP, repeats unmarked") << "stop" << space << "+~~~-" << QStringList{"stop"};
         QTest::newRow("Return held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Return) << "+~~~-" << QStringList{"stop"};
     }
@@ -505,10 +507,14 @@ private slots:
                 send(QEvent::KeyPress);
             if (event == '~')
                 QTest::qWait(40);
+            if (event == 's')
+                window->form()->stopBtn->click();
             if (event == 'o')
                 target->clearFocus();
             if (event == '-' || event == 'o') // up once no repeat has followed
                 QVERIFY(QTest::qWaitFor([target] { return !target->isDown(); }, scaledMs(5000)));
+            if (event == 'o')
+                target->setFocus();
             if (event == '=')
                 QCOMPARE(commandRunning(*gateway, window->deviceHandle), uint32_t(MVCMD_RIGHT));
             QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
