@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -29,6 +30,34 @@ bool isUserPress(QEvent::Type type)
     default:
         return false;
     }
+}
+
+// Whether o is the box or lies in it: a child, or a window opened with it as parent.
+bool leadsTo(const QObject* o, const QObject* box)
+{
+    for (; o; o = o->parent()) {
+        if (o == box)
+            return true;
+    }
+    return false;
+}
+
+// Without handing the press that closes them on: the caller has its place.
+void closePopups()
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->setAttribute(Qt::WA_NoMouseReplay);
+        if (!popup->close())
+            break;
+    }
+}
+
+bool inPopup(const QObject* watched)
+{
+    if (!watched->isWidgetType())
+        return false;
+    const Qt::WindowType type = static_cast<const QWidget*>(watched)->window()->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip;
 }
 
 } // namespace
@@ -102,6 +131,8 @@ void OpenBoxes::shown(QWidget* box)
 {
     onShow.removeAll(box);
     onShow.append(box);
+    // A popup open under the box would take the input the box holds.
+    closePopups();
     // Installed anew, the filter goes ahead of the windows' own (the multi-axis jog keys).
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
@@ -123,11 +154,7 @@ bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
     const QWidget* box = top();
     if (!box)
         return true;
-    const bool stopControl = std::any_of(stopControls.begin(), stopControls.end(), [watched](const QPointer<QObject>& c) {
-        auto* button = qobject_cast<QWidget*>(c.data());
-        return c == watched || (button && watched->isWidgetType() && button->isAncestorOf(static_cast<QWidget*>(watched)));
-    });
-    if (stopControl) {
+    if (isStopControl(watched)) {
         if (event->type() != QEvent::KeyPress)
             return true;
         // A focused stop button takes the keys that press it; the arrows and Tab would leave it.
@@ -138,11 +165,17 @@ bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
     // shortcut reaches only the box's own actions.
     if (!watched->isWidgetType() && event->type() != QEvent::Shortcut)
         return true;
-    for (const QObject* o = watched; o; o = o->parent()) {
-        if (o == box)
-            return true;
-    }
-    return false;
+    // Qt gives an open popup every press and key until a press outside or Escape closes it:
+    // dropped, they would leave it open for good with the input in it.
+    return inPopup(watched) || leadsTo(watched, box);
+}
+
+bool OpenBoxes::isStopControl(const QObject* watched) const
+{
+    return std::any_of(stopControls.begin(), stopControls.end(), [watched](const QPointer<QObject>& c) {
+        auto* button = qobject_cast<QWidget*>(c.data());
+        return c == watched || (button && watched->isWidgetType() && button->isAncestorOf(static_cast<const QWidget*>(watched)));
+    });
 }
 
 bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
@@ -161,6 +194,30 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
     }
     if (onShow.isEmpty())
         return false;
+    // A dialog a box opens (the file dialog's own questions) is a box too: without modality,
+    // which would block STOP, and on top until it goes.
+    if (type == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && std::any_of(onShow.begin(), onShow.end(), [dialog](const QPointer<QWidget>& box) {
+                return box && leadsTo(dialog, box);
+            })) {
+            dialog->setWindowModality(Qt::NonModal);
+            follow(dialog);
+        }
+        return false;
+    }
+    // A press on STOP goes to an open popup, which only closes at it: STOP takes it at once.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && inPopup(watched)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QWidget* under = QApplication::widgetAt(mouse->globalPos());
+        if (under && isStopControl(under)) {
+            closePopups();
+            QMouseEvent press(QEvent::MouseButtonPress, under->mapFromGlobal(mouse->globalPos()), mouse->globalPos(),
+                              mouse->button(), mouse->buttons(), mouse->modifiers());
+            QApplication::sendEvent(under, &press);
+            return true;
+        }
+    }
     // The window manager's close of a window under a box waits, as the box's owner does.
     if (type == QEvent::Close) {
         if (!event->spontaneous() || reaches(watched, event))

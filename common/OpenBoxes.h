@@ -10,9 +10,17 @@ class QWidget;
 
 // Every box of the program (questions, warnings, results, waits, the settings dialog's file and
 // report dialogs) is shown without Qt's modality, which would drop a press on STOP in the window
-// under it before any code sees it. While a box is up, this one application event filter passes
-// the user's presses and keys only to the box on top and to the stop controls the control windows
-// name here; releases pass, so that whatever was held before the box (a jog) ends as usual.
+// under it before any code sees it. While a box is up, this one application event filter is the
+// gate, and its rule is:
+// - the user's presses and keys reach the box on top, with what it holds and the windows opened
+//   with it (or a window in it) as parent, and the stop controls the control windows name here;
+// - an open popup or tooltip takes them as Qt hands them to it, whoever opened it (a completion
+//   or combo list, a menu), so Escape and a press outside close it as under a modal dialog; a
+//   press on a stop control outside it closes it and is the stop control's. A box that shows
+//   closes the popups open under it;
+// - a dialog shown from a box (the file dialog's own questions) becomes a box: without modality,
+//   which would block STOP, and on top until it goes;
+// - releases pass, so that whatever was held before the box (a jog) ends as usual.
 class OpenBoxes : public QObject
 {
     Q_OBJECT
@@ -40,6 +48,7 @@ private:
     void gone(QWidget* box);
     // Whether the user's event reaches watched while a box is up.
     bool reaches(QObject* watched, QEvent* event) const;
+    bool isStopControl(const QObject* watched) const;
 
     QList<QPointer<QWidget>> onShow;
     QList<QPointer<QObject>> stopControls;

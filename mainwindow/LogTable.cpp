@@ -184,7 +184,7 @@ void LogTable::OnSaveLogBtnPressed(QWidget* parent)
                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd_hh.mm.ss"))
                              + QStringLiteral(".csv");
     const QString path = FileChooser::current()->saveFileName(
-        nullptr, tr("Save log file"), proposed, tr("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
+        parent, tr("Save log file"), proposed, tr("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     // Written beside the target and moved over it only when complete: a failure leaves an

@@ -110,9 +110,15 @@ void MainWindow::connectButtons()
     for (const auto& row : wiring)
         connect(row.button, &QAbstractButton::clicked, this, row.slot);
     // The stops leave at the press, however long the button is held or wherever it is let go.
-    ButtonPress::atPress(ui->stopBtn, [this] { OnStopBtnPressed(); });
-    ButtonPress::atPress(ui->sstpBtn, [this] { OnSstpBtnPressed(); });
-    // A click jogs on; Space on a jog button jogs while it is held.
+    ButtonPress::atPress(ui->stopBtn, [this] {
+        OnStopBtnPressed();
+        ButtonPress::stopped(this);
+    });
+    ButtonPress::atPress(ui->sstpBtn, [this] {
+        OnSstpBtnPressed();
+        ButtonPress::stopped(this);
+    });
+    // A click jogs on; Space on a jog button jogs while it is held, until a stop.
     ButtonPress::heldBySpace(ui->leftBtn, [this] { OnLeftBtnPressed(); }, [this] { motion->jogLetGo(); });
     ButtonPress::heldBySpace(ui->rightBtn, [this] { OnRightBtnPressed(); }, [this] { motion->jogLetGo(); });
     connect(ui->zeroBtn, &QAbstractButton::clicked, this, static_cast<void (MainWindow::*)()>(&MainWindow::OnZeroBtnPressed));
@@ -147,6 +153,7 @@ MainWindow::InitStatus MainWindow::init(QWidget* messageParent)
 {
     deviceInitOk = true;
     settingsDlg = new SettingsDlg(nullptr, updateThread, gateway, false, *axisCourier);
+    settingsDlg->controlWindow = this;
     settingsDlg->setWindowFlags(settingsDlg->windowFlags() | Qt::Tool);
     const bool identityRead = deviceInitOk.load();
     // The file name of the good identity read: a later failed read must not move the save.

@@ -38,8 +38,8 @@ public:
     Action buttonPressed(const void* button, int slot, bool increase, bool enabled);
     Action buttonReleased(const void* button);
     // The slots to soft-stop at once; nothing is tracked afterwards. A stop ends the jogs and
-    // leaves the keys held as they are; a loss of focus (keyboardLost) forgets the keys too, whose
-    // releases go elsewhere.
+    // leaves the keys held as they are; a loss of focus (keyboardLost) drops their holds too (the
+    // releases go elsewhere): a key still down starts nothing until let go and pressed again.
     QVector<int> releaseAll(bool keyboardLost = false);
 
     bool jogging(int slot) const;

@@ -131,6 +131,7 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         couriers.last()->followReopenings(&thread->reopenings());
         auto* dialog = new SettingsDlg(nullptr, thread, devices[i], true, *couriers.last(), SettingsDlg::StartRead::Later);
         dialog->setWindowFlags(dialog->windowFlags() | Qt::Tool);
+        dialog->controlWindow = this;
         settingsDlgs.append(dialog);
     }
     {

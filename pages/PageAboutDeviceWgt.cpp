@@ -116,6 +116,8 @@ void PageAboutDeviceWgt::OnUpdateFirmwareBtnClicked()
     infoBox.setButtonsVisible(false);
     infoBox.setMovieVisible(true);
     infoBox.setText(QStringLiteral("Please wait while firmware is updating"));
+    // Over the window that asked for it, which it gates.
+    infoBox.setParent(window(), infoBox.windowFlags());
     infoBox.showNow();
     if (firmwareFolder) {
         *firmwareFolder = QFileInfo(path).absolutePath();

@@ -662,7 +662,7 @@ void SettingsDlg::saveSearchOptions()
     QString reason;
     auto* slider = qobject_cast<PageSliderSetupWgt*>(page(P::ProgramConfiguration));
     if (slider && !slider->saveSearchOptions(&reason))
-        SettingsWriteReport::fileFailed(this, settingsIniPath(), reason, [](const QString& line) { MessageLog::insertProgramLine(line, 1); });
+        SettingsWriteReport::fileFailed(boxParent(), settingsIniPath(), reason, [](const QString& line) { MessageLog::insertProgramLine(line, 1); });
 }
 
 void SettingsDlg::giveEngineType(unsigned int engineType)
@@ -917,7 +917,7 @@ void SettingsDlg::saveWindowParams()
     FromUiToSettings(&file.settings());
     QString reason;
     if (!file.commit(&reason))
-        SettingsWriteReport::fileFailed(this, file.path(), reason, [](const QString& line) { MessageLog::insertProgramLine(line, 1); });
+        SettingsWriteReport::fileFailed(boxParent(), file.path(), reason, [](const QString& line) { MessageLog::insertProgramLine(line, 1); });
 }
 
 void SettingsDlg::accept()

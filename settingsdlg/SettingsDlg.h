@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -99,6 +100,9 @@ public:
     static bool isCriticalChange(const MotorSettings& before, const MotorSettings& after);
     // The unit texts this dialog's pages show.
     const UnitTextSet& unitTexts() const { return dialogUnits; }
+    // What a box of the dialog goes over: the dialog on show, else the window that controls the
+    // axis (the dialog has no parent).
+    QWidget* boxParent() { return isVisible() || !controlWindow ? this : controlWindow.data(); }
 
     MotorSettings* motorSettings;
     ControllerSettings* controllerSettings;
@@ -118,6 +122,7 @@ public:
     QString updateFirmwarePath;
     QString appliedConfigFile;
     QString loadedConfigFile;
+    QPointer<QWidget> controlWindow;
 
 signals:
     void SgnChangeSettings();

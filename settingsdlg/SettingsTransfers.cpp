@@ -359,7 +359,7 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
             emit d.SgnChangeCritSettings();
         emit d.SgnChangeSettings();
         const SettingsDlg::OperationScope operation(&d);
-        report->tell(d.isVisible() ? &d : d.parentWidget(), d.logPrefix(),
+        report->tell(d.boxParent(), d.logPrefix(),
                      tr("The settings dialog reads the controller again when it opens."));
         return;
     }
@@ -379,7 +379,7 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
         {
             // The box waits for the operator: a reload meanwhile would take the edits off the pages.
             const SettingsDlg::OperationScope operation(&dlg);
-            report->tell(&dlg, dlg.logPrefix(), afterwards);
+            report->tell(dlg.boxParent(), dlg.logPrefix(), afterwards);
         }
         if (done)
             done(report->allApplied());

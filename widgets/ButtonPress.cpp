@@ -59,11 +59,11 @@ bool ButtonPress::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut:
     case QEvent::Hide:
-        dropKeys();
+        dropKeys(true);
         return false;
     case QEvent::EnabledChange:
         if (!button->isEnabled())
-            dropKeys();
+            dropKeys(true);
         return false;
     default:
         return false;
@@ -79,13 +79,21 @@ void ButtonPress::keyLetGo(int)
         letGo();
 }
 
-void ButtonPress::dropKeys()
+void ButtonPress::stopped(QWidget* window)
+{
+    for (ButtonPress* wiring : window->findChildren<ButtonPress*>()) {
+        if (wiring->letGo)
+            wiring->dropKeys(false);
+    }
+}
+
+void ButtonPress::dropKeys(bool withLetGo)
 {
     if (keysDown == 0)
         return;
-    hold.forgetAll();
+    hold.dropAll();
     keysDown = 0;
     button->setDown(false);
-    if (letGo)
+    if (withLetGo && letGo)
         letGo();
 }

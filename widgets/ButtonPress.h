@@ -29,6 +29,9 @@ public:
     static void heldBySpace(QAbstractButton* button, Action pressed, Action letGo);
     // No button of the window acts from now on: for a window that goes.
     static void unwire(QWidget* window);
+    // A stop has ended what the window's buttons held by Space do: they come up without letGo,
+    // and a key still down starts nothing until let go and pressed again.
+    static void stopped(QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,7 +40,7 @@ private:
     ButtonPress(QAbstractButton* button, QList<int> keys, Action pressed, Action letGo);
     void keyLetGo(int key);
     // The keys held go without their releases.
-    void dropKeys();
+    void dropKeys(bool withLetGo);
 
     QAbstractButton* const button;
     const QList<int> keys;

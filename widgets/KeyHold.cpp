@@ -38,16 +38,14 @@ void KeyHold::end(int key)
         return;
     it->second->deleteLater();
     held.erase(it);
-    emit letGo(key);
+    if (dropped.erase(key) == 0)
+        emit letGo(key);
 }
 
-void KeyHold::forgetAll()
+void KeyHold::dropAll()
 {
-    for (auto& hold : held) {
-        hold.second->stop();
-        hold.second->deleteLater();
-    }
-    held.clear();
+    for (auto& hold : held)
+        dropped.insert(hold.first);
 }
 
 bool KeyHold::holds(int key) const

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <map>
+#include <set>
 
 class QTimer;
 
@@ -26,8 +27,10 @@ public:
     // letGo(key) follows repeatGapMs later unless the key is pressed again first. A release
     // marked as a repeat, or of a key not held, ends nothing.
     void release(int key, bool markedRepeat);
-    // Every hold ends now, without letGo: the keyboard went elsewhere, and with it the releases.
-    void forgetAll();
+    // Every hold ends now, without letGo: the keyboard went elsewhere, or a stop ended what the
+    // keys did. A key still down starts nothing more, whatever its repeats look like, until it is
+    // let go and pressed again; its release then ends nothing either.
+    void dropAll();
     bool holds(int key) const;
     // A release waits to be told a repeat or the end of its hold.
     bool releaseWaits() const;
@@ -40,6 +43,8 @@ private:
 
     // Per key held: the timer of its release, running while the release waits.
     std::map<int, QTimer*> held;
+    // The keys held whose hold was dropped: let go, they end silently.
+    std::set<int> dropped;
 };
 
 #endif // KEYHOLD_H

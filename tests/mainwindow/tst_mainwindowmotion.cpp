@@ -7,8 +7,12 @@
 #include <thread>
 #include <utility>
 
+#include <QFileDialog>
+#include <QLineEdit>
+
 #include "common/MessagePrompter.h"
 #include "common/OpenBoxes.h"
+#include "common/Paths.h"
 #include "settings_model/MotorSettings.h"
 #include "settings_model/CyclicSettings.h"
 #include "scriptdlg/ScriptThread.h"
@@ -284,6 +288,8 @@ private slots:
         QTest::newRow("Stop while the controller is away") << "stop" << "away";
         // The box of Exit holds the window, not its STOP.
         QTest::newRow("Stop while Exit asks about the lost controller") << "stop" << "away, asked";
+        // A profile's file dialog with the completion list of its file-name field open.
+        QTest::newRow("Stop while a file is chosen") << "stop" << "file dialog";
         // The controller answers the stop, not the read: tried again until it goes, or told.
         QTest::newRow("Stop answered no device once") << "stop" << "-4 1";
         QTest::newRow("Stop refused once") << "stop" << "-1 1";
@@ -322,6 +328,32 @@ private slots:
             run(300);
             QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));
             QCOMPARE(commandsSince(from), sent);
+            return;
+        }
+        if (hold == "file dialog") {
+            for (const char* name : {"alpha.cfg", "alpine.cfg"})
+                QVERIFY(QDir().mkpath(profilesPath()) && QFile(profilesPath() + '/' + name).open(QIODevice::WriteOnly));
+            const int stops = trovsim_call_count(axis, "command_stop");
+            QStringList seen;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto* files = qobject_cast<QFileDialog*>(OpenBoxes::top());
+                if (!files || !seen.isEmpty() || QGuiApplication::focusWindow() != files->windowHandle())
+                    return;
+                QTest::keyClicks(nullptr, "al"); // to the focus, or the list once it opens with the folder read
+                seen << QString::number(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, scaledMs(5000)));
+                QTest::keyClicks(nullptr, "p\x1b"); // Escape
+                seen << files->findChild<QLineEdit*>("fileNameEdit")->text() << (QApplication::activePopupWidget() ? "list" : "");
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->form()->stopBtn->mapTo(window.data(), {5, 5}));
+                seen << QString::number(runUntil([&] { return trovsim_call_count(axis, "command_stop") > stops; }, 5000));
+                files->reject();
+            });
+            user.start(10);
+            QTest::mouseClick(window->form()->settingsBtn, Qt::LeftButton);
+            auto* open = window->settingsDialog()->findChild<QPushButton*>("restoreFileBtn");
+            QVERIFY(QTest::qWaitFor([open] { return open->isEnabled(); }, scaledMs(5000)));
+            QTest::mouseClick(open, Qt::LeftButton);
+            QCOMPARE(seen, (QStringList{"1", "alp", "", "1"}));
             return;
         }
         if (hold.startsWith('-')) {
@@ -438,7 +470,8 @@ private slots:
 
     // A key held on the focused button is one press, its repeats marked or not. Events: "+" press,
     // "~" an unmarked repeat (release and press at once, then 40 ms of the keyboard's pace), "-"
-    // release, "o" focus taken away, "=" the jog runs. After each, what went begins `sent`.
+    // release, "o" focus taken away and given back, "s" STOP clicked (the focus stays), "=" the jog
+    // runs. After each, what went begins `sent`.
     void aHeldKeyIsOnePress_data()
     {
         QTest::addColumn<QString>("button");
@@ -449,7 +482,8 @@ private slots:
         const QStringList jog{"right", "sstp"};
         QTest::newRow("Space held on Right, repeats unmarked") << "right" << space << "+" + QString(50, '~') + "=-" << jog;
         QTest::newRow("Space on Right let go, then pressed again") << "right" << space << "+-+-" << jog + jog;
-        QTest::newRow("Space held on Right, the focus taken away") << "right" << space << "+~~=o" << jog;
+        QTest::newRow("Space held on Right, the focus taken away and back") << "right" << space << "+~~=o~~-" << jog;
+        QTest::newRow("Space held on Right, STOP, let go") << "right" << space << "+~~=s~-" << QStringList{"right", "stop"};
         QTest::newRow("Space held on STOP, repeats unmarked") << "stop" << space << "+~~~-" << QStringList{"stop"};
         QTest::newRow("Return held on STOP, repeats unmarked") << "stop" << int(Qt::Key_Return) << "+~~~-" << QStringList{"stop"};
     }
@@ -473,10 +507,14 @@ private slots:
                 send(QEvent::KeyPress);
             if (event == '~')
                 QTest::qWait(40);
+            if (event == 's')
+                window->form()->stopBtn->click();
             if (event == 'o')
                 target->clearFocus();
             if (event == '-' || event == 'o') // up once no repeat has followed
                 QVERIFY(QTest::qWaitFor([target] { return !target->isDown(); }, scaledMs(5000)));
+            if (event == 'o')
+                target->setFocus();
             if (event == '=')
                 QCOMPARE(commandRunning(*gateway, window->deviceHandle), uint32_t(MVCMD_RIGHT));
             QVERIFY(QTest::qWaitFor([this] { return window->courier()->idle(); }, scaledMs(5000)));

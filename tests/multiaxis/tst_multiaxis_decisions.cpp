@@ -53,9 +53,9 @@ private slots:
             << 2 << QStringList{"b0-", "pR", "u0", "rR"} << QStringList{"left0", "right0", "sstp0"};
         QTest::newRow("held Down, unmarked repeats of Left beside it")
             << 2 << QStringList{"pD", "pL", "xL", "xL", "rD", "xL", "rL"} << QStringList{"left1", "left0", "sstp1", "sstp0"};
-        // The focus comes back while the key is still held: its next press jogs, its release stops.
+        // The focus comes back while the key is still held: it jogs again once let go and pressed.
         QTest::newRow("focus lost while held, repeats unmarked")
-            << 2 << QStringList{"pL", "f", "xL", "rL"} << QStringList{"left0", "sstp0", "left0", "sstp0"};
+            << 2 << QStringList{"pL", "f", "xL", "rL", "pL", "rL"} << QStringList{"left0", "sstp0", "left0", "sstp0"};
     }
     void jogging()
     {

@@ -150,7 +150,7 @@ private slots:
         QTest::newRow("held Left, focus on a button") << 2 << "button" << held << heldSent;
         QTest::newRow("arrows in a box") << 2 << "box" << QStringList{"L+", "L-", "U+", "U-", "D+", "D-"} << QStringList{};
         QTest::newRow("deactivated while held")
-            << 3 << "button" << QStringList{"L+", "off", "L-"} << QStringList{"left@axis1", "sstp@axis1"};
+            << 3 << "button" << QStringList{"L+", "off", "L~", "L~", "L-"} << QStringList{"left@axis1", "sstp@axis1"};
         QTest::newRow("closed while held") << 2 << "button" << QStringList{"L+", "close"} << QStringList{"left@axis1", "sstp@axis1"};
         QTest::newRow("page keys with two axes") << 2 << "none" << QStringList{"^+", "^-", "v+", "v-"} << QStringList{};
         QTest::newRow("page keys with three") << 3 << "none" << QStringList{"^+", "^-"} << QStringList{"right@axis3", "sstp@axis3"};

@@ -169,6 +169,7 @@ private slots:
     {
         deviceInitOk = true;
         prompter.texts.clear();
+        prompter.parents.clear();
         takeLogMessages(log);
     }
 
@@ -850,6 +851,8 @@ private slots:
             held = "get_status";
         open(stepperAxis);
         SettingsDlg shown(nullptr, poller.get(), gateway.get(), false, *courier);
+        QWidget controlWindow;
+        shown.controlWindow = &controlWindow;
         shown.show();
         shown.findChild<QTreeWidget*>()->setCurrentItem(shown.treeItem(SettingsPage::HomePosition));
         shown.AllPagesFromDeviceToClassToUi(true, true);
@@ -930,6 +933,7 @@ private slots:
         if (!stop && apply) {
             // The dialog has gone; the box and the log name what was written and what not.
             QVERIFY(!shown.isVisible());
+            QCOMPARE(prompter.parents, QList<QWidget*>{&controlWindow});
             const bool began = held == "set_secure_settings";
             QCOMPARE(setCalls(), began ? QStringList({"set_edges_settings", "set_secure_settings"}) : QStringList());
             QCOMPARE(prompter.texts.size(), 1);

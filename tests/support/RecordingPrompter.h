@@ -14,13 +14,15 @@ class RecordingPrompter : public MessagePrompter
 {
 public:
     QStringList texts;
+    QList<QWidget*> parents;
     // Runs while a box is "open", as the user's event loop would.
     std::function<void()> whileOpen;
     bool dismissed = false;
-    QMessageBox::StandardButton prompt(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
+    QMessageBox::StandardButton prompt(QWidget* parent, QMessageBox::Icon, const QString&, const QString& text,
                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
     {
         texts << text;
+        parents << parent;
         dismissed = false;
         const Topic outer = std::exchange(open, takeTopic());
         if (whileOpen)
