@@ -41,6 +41,8 @@ public:
     // leaves the keys held as they are; a loss of focus (keyboardLost) drops their holds too (the
     // releases go elsewhere): a key still down starts nothing until let go and pressed again.
     QVector<int> releaseAll(bool keyboardLost = false);
+    // The window has the keyboard again (after releaseAll(true)).
+    void keyboardBack() { keys.keyboardBack(); }
 
     bool jogging(int slot) const;
     // A jog key's release waits to be told a repeat or the end of its hold.

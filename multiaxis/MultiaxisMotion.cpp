@@ -307,9 +307,15 @@ bool MultiaxisMotion::filterEvent(QObject* object, QEvent* event)
         if (object == &window)
             releaseJogs();
         break;
+    case QEvent::WindowActivate:
+        if (object == &window)
+            jogTracker.keyboardBack();
+        break;
     case QEvent::ApplicationStateChange:
         if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
             releaseJogs();
+        else
+            jogTracker.keyboardBack();
         break;
     default:
         break;

@@ -61,6 +61,9 @@ bool ButtonPress::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         dropKeys(true);
         return false;
+    case QEvent::FocusIn:
+        hold.keyboardBack();
+        return false;
     case QEvent::EnabledChange:
         if (!button->isEnabled())
             dropKeys(true);

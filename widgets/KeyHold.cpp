@@ -48,6 +48,15 @@ void KeyHold::dropAll()
         dropped.insert(hold.first);
 }
 
+void KeyHold::keyboardBack()
+{
+    for (int key : dropped) {
+        const auto it = held.find(key);
+        if (it != held.end() && !it->second->isActive())
+            it->second->start();
+    }
+}
+
 bool KeyHold::holds(int key) const
 {
     return held.count(key) != 0;

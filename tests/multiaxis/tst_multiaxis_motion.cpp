@@ -126,7 +126,8 @@ private slots:
     // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
     // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated release and
     // press, "~" the same unmarked, then 40 ms, "-" release, "=" the key's axis runs; "off"
-    // deactivates the window, "close" closes it. After each event what has gone starts `sent`.
+    // deactivates the window, "on" activates it again, "on." the same with no repeat a while after,
+    // "close" closes it. After each event what has gone starts `sent`.
     void keys_data()
     {
         QTest::addColumn<int>("axes");
@@ -150,7 +151,9 @@ private slots:
         QTest::newRow("held Left, focus on a button") << 2 << "button" << held << heldSent;
         QTest::newRow("arrows in a box") << 2 << "box" << QStringList{"L+", "L-", "U+", "U-", "D+", "D-"} << QStringList{};
         QTest::newRow("deactivated while held")
-            << 3 << "button" << QStringList{"L+", "off", "L~", "L~", "L-"} << QStringList{"left@axis1", "sstp@axis1"};
+            << 3 << "button" << QStringList{"L+", "off", "on", "L~", "L~", "L-"} << QStringList{"left@axis1", "sstp@axis1"};
+        QTest::newRow("let go while deactivated, pressed again")
+            << 2 << "button" << QStringList{"L+", "off", "on.", "L+", "L-"} << heldSent + heldSent;
         QTest::newRow("closed while held") << 2 << "button" << QStringList{"L+", "close"} << QStringList{"left@axis1", "sstp@axis1"};
         QTest::newRow("page keys with two axes") << 2 << "none" << QStringList{"^+", "^-", "v+", "v-"} << QStringList{};
         QTest::newRow("page keys with three") << 3 << "none" << QStringList{"^+", "^-"} << QStringList{"right@axis3", "sstp@axis3"};
@@ -184,9 +187,12 @@ private slots:
                 w.close();
                 continue;
             }
-            if (event == "off") {
-                QEvent deactivate(QEvent::WindowDeactivate);
-                QApplication::sendEvent(&w, &deactivate);
+            if (event.startsWith("o")) {
+                QEvent activation(event == "off" ? QEvent::WindowDeactivate : QEvent::WindowActivate);
+                QApplication::sendEvent(&w, &activation);
+                // Back, a key let go elsewhere sends no repeat: its hold ends a repeat's gap later.
+                if (event == "on.")
+                    QTRY_VERIFY_WITH_TIMEOUT(!w.motion->jogTracker.releaseWaits(), boundMs);
                 continue;
             }
             QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
