@@ -993,6 +993,10 @@ void SettingsDlg::fitWidestPage()
 
 bool SettingsDlg::event(QEvent* event)
 {
+    // Hidden, it is polished, and so measured, only as it is first shown or placed for that:
+    // every axis' dialog of the multi-axis window would otherwise measure its pages at start-up.
+    if (event->type() == QEvent::PolishRequest)
+        return true;
     // Its width before it is placed: a window placed for a narrower one ends off its place.
     if (event->type() == QEvent::Polish) {
         fitWidestPage();
