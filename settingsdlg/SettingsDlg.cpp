@@ -968,8 +968,12 @@ void SettingsDlg::fitWidestPage()
     QLayout* layout = ui->scrollAreaWidgetContents->layout();
     const int extra = 2 * (layout->contentsMargins().left() + layout->spacing() + 5);
     int widest = 0;
-    for (QWidget* shown : pages)
-        widest = std::max(widest, shown->minimumSizeHint().width());
+    int tallest = 0;
+    for (QWidget* shown : pages) {
+        const QSize least = shown->minimumSizeHint();
+        widest = std::max(widest, least.width());
+        tallest = std::max(tallest, least.height());
+    }
     ui->scrollArea->setMinimumWidth(widest + extra);
     // The tree shows its names whole, in the language now in use, its branches open or not:
     // measured with every branch open.
@@ -989,6 +993,11 @@ void SettingsDlg::fitWidestPage()
     tree->setUpdatesEnabled(true);
     tree->setMinimumWidth(
         std::max(treeMinimumWidth, names + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
+    // Kept clear of STOP, it is never made shorter than its tallest page needs: a page cut short
+    // hides its fields below the fold.
+    const int pagesHeight = tallest + layout->contentsMargins().top() + layout->contentsMargins().bottom()
+                            + 2 * ui->scrollArea->frameWidth();
+    setHeightNeeded(*this, sizeHint().height() + std::max(0, pagesHeight - ui->scrollArea->sizeHint().height()));
 }
 
 bool SettingsDlg::event(QEvent* event)
