@@ -69,6 +69,14 @@ bool framed(const QWidget& window)
     return window.frameGeometry() != window.geometry();
 }
 
+// How tall a frame kept clear of widgets stays: as tall as its contents need, or as it is when
+// that is less, never below its minimum. Past that it is moved, not made shorter.
+int heightKept(const QWidget& window, int needed, int frameHeight, int sides)
+{
+    const int minimum = window.minimumSize().expandedTo(window.minimumSizeHint()).height();
+    return std::min(frameHeight, std::max(minimum, needed) + sides);
+}
+
 // Shown windows are put on their screen; lives as the window's child.
 class OnScreenKeeper : public QObject
 {
@@ -97,6 +105,8 @@ public:
     }
 
     QList<QPointer<QWidget>> inSight;
+    // Inside the frame; 0: its minimum.
+    int heightNeeded = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -158,7 +168,8 @@ public:
         const QVector<QRect> screens = screenGeometries();
         QRect placed = frameOnScreen(wanted, minimum, screens);
         if (const QRect* screen = screenHoldingFrame(placed, screens); screen && roomBeside(*screen, placed)) {
-            const FrameClearing clear = clearOf({placed}, areasInSight(), *screen, minimum.height());
+            const int kept = heightKept(*window, heightNeeded, placed.height(), sides.height());
+            const FrameClearing clear = clearOf({placed}, areasInSight(), *screen, kept);
             placed = QRect(placed.topLeft() + clear.shift, QSize(placed.width(), clear.height));
         }
         if (placed == outer)
@@ -281,6 +292,12 @@ void keepInSight(QWidget* window, const QList<QWidget*>& widgets)
         keeper->inSight.append(widget);
 }
 
+void setHeightNeeded(QWidget& window, int height)
+{
+    if (OnScreenKeeper* keeper = OnScreenKeeper::of(window))
+        keeper->heightNeeded = height;
+}
+
 void placeInSight(QWidget& window)
 {
     if (OnScreenKeeper* keeper = OnScreenKeeper::of(window); keeper && !keeper->maximised())
@@ -364,9 +381,8 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
     const OnScreenKeeper* keeper = OnScreenKeeper::of(window);
     if (const QRect* screen = screenHoldingFrame(placed, screens);
         keeper && overShown && screen && roomBeside(*screen, placed)) {
-        const int minimumHeight = window.minimumSize().expandedTo(window.minimumSizeHint()).height() + sides.height();
-        const FrameClearing clear =
-            clearOf(frames, keeper->areasInSight(), *screen, minimumHeight, over->frameGeometry());
+        const int kept = heightKept(window, keeper->heightNeeded, placed.height(), sides.height());
+        const FrameClearing clear = clearOf(frames, keeper->areasInSight(), *screen, kept, over->frameGeometry());
         placed = QRect(placed.topLeft() + clear.shift, QSize(placed.width(), clear.height));
     }
     placed = frameOnScreen(placed, placed.size(), screens);

@@ -71,10 +71,14 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset = 0, const 
 void keepOnScreen(QWidget* window);
 
 // Widgets (the STOP and Soft stop of the window that opens it) stay uncovered by the window
-// every time it is shown, where its screen has room beside it (half as wide
-// again as the window): the window moved as little as can be, else made shorter. After
-// keepOnScreen.
+// every time it is shown, where its screen has room beside it (half as wide again as the
+// window): the window moved as little as can be, made shorter only down to the height it needs
+// (setHeightNeeded); where no place at that height is clear of them, it stays where it is and
+// covers them. After keepOnScreen.
 void keepInSight(QWidget* window, const QList<QWidget*>& widgets);
+// The height inside its frame that a window kept clear of widgets is never made shorter than:
+// what its contents need to show whole (its minimum when none is given). After keepOnScreen.
+void setHeightNeeded(QWidget& window, int height);
 // Puts a window about to be shown where its showing would: on its screen, clear of what it
 // keeps in sight. For an owner that steps its windows off each other before showing them.
 void placeInSight(QWidget& window);

@@ -968,8 +968,12 @@ void SettingsDlg::fitWidestPage()
     QLayout* layout = ui->scrollAreaWidgetContents->layout();
     const int extra = 2 * (layout->contentsMargins().left() + layout->spacing() + 5);
     int widest = 0;
-    for (QWidget* shown : pages)
-        widest = std::max(widest, shown->minimumSizeHint().width());
+    int tallest = 0;
+    for (QWidget* shown : pages) {
+        const QSize least = shown->minimumSizeHint();
+        widest = std::max(widest, least.width());
+        tallest = std::max(tallest, least.height());
+    }
     ui->scrollArea->setMinimumWidth(widest + extra);
     // The tree shows its names whole, in the language now in use, its branches open or not:
     // measured with every branch open.
@@ -989,10 +993,19 @@ void SettingsDlg::fitWidestPage()
     tree->setUpdatesEnabled(true);
     tree->setMinimumWidth(
         std::max(treeMinimumWidth, names + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
+    // Kept clear of STOP, it is never made shorter than its tallest page needs: a page cut short
+    // hides its fields below the fold.
+    const int pagesHeight = tallest + layout->contentsMargins().top() + layout->contentsMargins().bottom()
+                            + 2 * ui->scrollArea->frameWidth();
+    setHeightNeeded(*this, sizeHint().height() + std::max(0, pagesHeight - ui->scrollArea->sizeHint().height()));
 }
 
 bool SettingsDlg::event(QEvent* event)
 {
+    // Hidden, it is polished, and so measured, only as it is first shown or placed for that:
+    // every axis' dialog of the multi-axis window would otherwise measure its pages at start-up.
+    if (event->type() == QEvent::PolishRequest)
+        return true;
     // Its width before it is placed: a window placed for a narrower one ends off its place.
     if (event->type() == QEvent::Polish) {
         fitWidestPage();

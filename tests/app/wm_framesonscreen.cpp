@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -67,7 +69,7 @@ QString coveringStops(const QWidget& main, const QList<QWidget*>& stops, const Q
     QStringList covering;
     for (const QWidget* window : opened)
         for (const QWidget* stop : stops)
-            if (main.screen()->availableGeometry().width() >= 1366 && window->isVisible()
+            if (main.screen()->availableGeometry().width() >= 1366 && window && window->isVisible()
                 && window->frameGeometry().intersects(QRect(stop->mapToGlobal(QPoint()), stop->size())))
                 covering << window->windowTitle() + QStringLiteral(" covers ") + stop->objectName();
     return covering.join(QStringLiteral(", "));
@@ -79,7 +81,15 @@ QString coveringStops(const Multiaxis& w, const QList<QWidget*>& opened)
                              w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))}, opened);
 }
 
-QList<QWidget*> settingsOf(const Multiaxis& w) { return {w.settingsDlgs.begin(), w.settingsDlgs.end()}; }
+// Empty when each settings dialog shows its page whole, else which scroll it.
+QString pagesCut(const QList<SettingsDlg*>& dialogs)
+{
+    QStringList cut;
+    for (const SettingsDlg* dialog : dialogs)
+        if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible())
+            cut << dialog->windowTitle() + QStringLiteral(" scrolls its page");
+    return cut.join(QStringLiteral(", "));
+}
 
 // Three axes' settings dialogs opened for the first time: each a step over the one before, the
 // first over the window. Empty when so, else where they are.
@@ -139,17 +149,25 @@ private slots:
     void cleanupTestCase() { harness.tearDownHome(); }
 
     // The main, settings, script and chart windows, each from its stored place (none: the
-    // program's own defaults), on their first show and again after a close.
+    // program's own defaults), on their first show and again after a close; the settings
+    // dialog's page whole, clear of STOP where moving it clears it (the main window at the right).
     void singleAxisWindows_data()
     {
         QTest::addColumn<QPoint>("position");  // of every window; none: nothing stored
-        QTest::newRow("nothing stored") << QPoint();
-        QTest::newRow("at the top edge") << QPoint(100, 0);
-        QTest::newRow("at the bottom right") << QPoint(1300, 700);
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("stopsClear");  // by the settings dialog
+        QTest::newRow("nothing stored") << QPoint() << 9 << false;
+        QTest::newRow("at the top edge, 11 pt") << QPoint(100, 0) << 11 << false;
+        QTest::newRow("at the bottom right, 11 pt") << QPoint(1300, 700) << 11 << true;
     }
     void singleAxisWindows()
     {
         QFETCH(QPoint, position);
+        QFETCH(int, points);
+        QFETCH(bool, stopsClear);
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
+        const auto font = qScopeGuard([] { QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9)); });
+        QFile::remove(QDir::home().filePath(QStringLiteral(".config/Tolmo.conf/SM10001.cfg")));  // stored at the close
         {
             IniSettings places(QDir::home().filePath(QStringLiteral("share/tolmodefault.cfg")));
             places.clear();
@@ -174,7 +192,8 @@ private slots:
         main->form()->chartBtn->click();
         off << whereOffTheScreen(QStringLiteral("chart"), *main->chartDialog());
         off << coveringStops(*main, {main->form()->stopBtn, main->form()->sstpBtn},
-                             {main->settingsDialog(), main->scriptDialog(), main->chartDialog()});
+                             {main->scriptDialog(), main->chartDialog(), stopsClear ? main->settingsDialog() : nullptr});
+        off << pagesCut({main->settingsDialog()});
         keepScreen(QStringLiteral("single-axis-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
         main->settingsDialog()->reject();
         QTest::qWait(50);
@@ -205,7 +224,7 @@ private slots:
         off << whereOffTheScreen(QStringLiteral("settings Z"), *w.settingsDlgs[2]);
         w.OnSettings2BtnClicked();
         off << whereOffTheScreen(QStringLiteral("settings Y"), *w.settingsDlgs[1]);
-        off << coveringStops(w, settingsOf(w));
+        off << pagesCut(w.settingsDlgs);
         keepScreen(QStringLiteral("multiaxis-settings"));
         for (SettingsDlg* dialog : w.settingsDlgs)
             dialog->hide();
@@ -239,8 +258,8 @@ private slots:
     }
 
     // Windows that nothing placed before, shown for the first time: the three axes' settings
-    // opened at once land each a step over the one before, the first over the window, clear
-    // of its STOP and Soft stop where the screen has room; the units dialog, the script window
+    // opened at once land each a step over the one before, the first over the window, showing
+    // their pages whole; the units dialog, the script window
     // and the restore report (twice) over the window that opened them, never in the screen's
     // corner.
     void firstShowsOverTheirWindow()
@@ -265,7 +284,7 @@ private slots:
                 QVERIFY(framedAndStill(*dialog));
             keepScreen(QStringLiteral("multiaxis-three-settings"));
             QCOMPARE(misStepped(w, w.settingsDlgs), QString());
-            QCOMPARE(coveringStops(w, settingsOf(w)), QString());
+            QCOMPARE(pagesCut(w.settingsDlgs), QString());
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {

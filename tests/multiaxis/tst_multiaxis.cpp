@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -272,6 +274,8 @@ void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce()
     QVERIFY(!w.windowTitle().contains(QStringLiteral("10001")));
     if (typed) {
         dialog.findChild<QTreeWidget*>()->setCurrentItem(dialog.treeItem(SettingsPage::Borders));
+        QCoreApplication::processEvents();  // measured as first shown, its records read: whole
+        QVERIFY(!dialog.findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
         typeInto(rightBorder, QStringLiteral("9050"));
         QTest::keyClick(rightBorder, Qt::Key_Tab);
     }

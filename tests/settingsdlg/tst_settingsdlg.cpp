@@ -554,12 +554,15 @@ private slots:
         }
     }
 
-    // Visiting every page leaves the dialog's size, and so its buttons, where they were.
+    // Visiting every page leaves the dialog's size, and so its buttons, where they were. Built
+    // and hidden, its events handled, it measures its pages only as it is first shown.
     void visitingThePagesKeepsTheSize()
     {
         open(stepperAxis);
         auto shown = dialog();
+        const int unmeasured = shown->findChild<QWidget*>(QStringLiteral("scrollArea"))->minimumWidth();
         shown->show();
+        QVERIFY(shown->findChild<QWidget*>(QStringLiteral("scrollArea"))->minimumWidth() > unmeasured);
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         const QSize size = shown->size();
         QStringList grown;
