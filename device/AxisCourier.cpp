@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "device/DeviceInterface.h"
 #include "log/MessageLog.h"
@@ -153,6 +154,7 @@ int AxisCourier::strength(Kind kind)
 
 void AxisCourier::merge(Entry& newer, Entry&& older)
 {
+    newer.retell = newer.retell || (older.told && strength(newer.kind) > strength(older.kind));
     if (strength(older.kind) > strength(newer.kind)) {
         newer.kind = older.kind;
         newer.what = std::move(older.what);
@@ -690,6 +692,7 @@ bool AxisCourier::givesWayLocked()
 
 void AxisCourier::takeOverLocked(Entry& stop)
 {
+    stop.retell = stop.retell || (current.told && strength(stop.kind) > strength(current.kind));
     if (strength(current.kind) > strength(stop.kind)) {
         stop.kind = current.kind;
         stop.what = current.what;
@@ -732,7 +735,7 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
                 current.told = true;
             }
             entry.told = true;
-            if (!told && !closing)
+            if ((!told || std::exchange(entry.retell, false)) && !closing)
                 log(tr("%1: %2 waits for the controller to come back.").arg(axis(), entry.what), 2);
             id = awaitReopen(seen);
             if (id == -1)

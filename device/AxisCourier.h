@@ -126,6 +126,8 @@ private:
         // Its replies: those of the stops it took the place of too.
         std::vector<quint64> tickets;
         bool told = false;
+        // A stronger stop took the place of a told one: its own wait is told anew.
+        bool retell = false;
         // A stop after a loss: the controller gets the stop itself, never what a fresh read would
         // make of a soft stop (a power-off).
         bool plain = false;
@@ -158,6 +160,8 @@ private:
         quint64 ticket = 0;
         // Told waiting (a stop's "still waits", a transfer's waits).
         bool told = false;
+        // A stronger stop took the place of a told one: its own wait is told anew.
+        bool retell = false;
         // A stop after a loss goes as the stop itself (Entry::plain).
         bool plain = false;
         QString cutBy;

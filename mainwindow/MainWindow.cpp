@@ -370,13 +370,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     if (scriptWiring)
         scriptWiring->stopScript();
-    closing = true;
     homingBox.hide();
     if (stoppingBox)
         stoppingBox->hide();
-    // The script's text goes into the scratch file now, while a failure can still be told.
+    // The script's text goes into the scratch file now, while a failure can still be told; STOP,
+    // Soft stop and the display go on under that box, so the window closes only after it.
     if (scriptDlg)
         scriptDlg->saveScratchBeforeClose(this);
+    closing = true;
     event->accept();
 }
 

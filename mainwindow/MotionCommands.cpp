@@ -170,8 +170,11 @@ void MotionCommands::sendStop(AxisCourier::Kind kind, const QString& what, const
     // The script's calls are barred in the same instant, so that none of them follows it.
     const bool stops = !closing && window.hasSomethingToStop();
     window.barScriptCalls();
-    if (stops)
+    if (stops) {
         window.courier()->send(kind, what, command);
+        // An exit under way takes it as its own: the stop it shows ends the wait.
+        exitSequence.stopSent();
+    }
     window.stopScript();
     if (stops)
         switchCyclicOff();
@@ -290,8 +293,10 @@ void MotionCommands::powerOffAnswered(result_t result)
     InfoBox* stoppingBox = window.stoppingWaitBox();
     switch (exitSequence.powerOffResult(result)) {
     case ExitSequence::PowerOff::Done:
+        // A try that failed was told: so is the one that went.
+        if (exitSequence.powerOffFailed() > 0)
+            window.Log(tr("Power off sent on exit (try %1).").arg(exitSequence.powerOffFailed() + 1), programSource, 2);
         exitRequested = false;
-        closing = true;
         stoppingBox->hide();
         window.close();
         return;
@@ -330,6 +335,7 @@ void MotionCommands::OnExitBtnPressed(bool forClose)
         return;
     exitFailed = false;
     exitForClose = forClose;
+    exitSequence.pressed();
     switchCyclicOff();
     window.stopScript();
     window.homingWaitBox()->hide();
@@ -433,6 +439,6 @@ void MotionCommands::askAfterFailedExit()
 {
     if (closing)
         return;
-    ExitOnClose::askAfterFailedExit(&window, window.axisName(),
+    ExitOnClose::askAfterFailedExit(&window, window.axisName(), QString(),
                                     exitAnswers([this] { exitForClose = false; }, [this] { OnExitBtnPressed(true); }));
 }

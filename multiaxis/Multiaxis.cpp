@@ -471,17 +471,21 @@ void Multiaxis::closeEvent(QCloseEvent* event)
 
 void Multiaxis::shutDown()
 {
-    if (shutDownDone)
+    if (shutDownDone || goingDown)
         return;
+    goingDown = true;
+    // Nothing of an exit acts while the window goes.
+    exitRun->cancelled();
+    const bool scriptEnded = quitScriptEngine();
+    // Told while the window is whole: STOP, Soft stop and the display go on under its box.
+    if (scriptDlg)
+        scriptDlg->saveScratchBeforeClose(this);
     shutDownDone = true;
     // Its buttons' commands go to the couriers this ends.
     ButtonPress::unwire(this);
-    const bool scriptEnded = quitScriptEngine();
     if (refreshTimer)
         refreshTimer->stop();
-    if (scriptDlg)
-        scriptDlg->saveScratchBeforeClose(this);
-    // Told while the window was there: nothing of it stays on screen while its threads end.
+    // Nothing of it stays on screen while its threads end.
     hide();
 
     for (UpdateThread* thread : updateThreads) {
@@ -606,6 +610,7 @@ void Multiaxis::stopEveryAxis(void (MultiaxisMotion::*stop)())
     if (scriptWiring)
         scriptWiring->barCalls();
     (motion.get()->*stop)();
+    exitRun->stopsSent();
     if (scriptWiring)
         scriptWiring->stopScript();
 }

@@ -220,6 +220,8 @@ private:
 private:
     int n = 0;
     bool shutDownDone = false;
+    // The shut-down has begun: its last box may still be up.
+    bool goingDown = false;
     // A close starts the exit: if it fails, that close asks at once.
     bool closeStartsExit = false;
 };

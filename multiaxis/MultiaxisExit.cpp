@@ -110,6 +110,12 @@ void MultiaxisExit::cancel()
     isPending = false;
 }
 
+void MultiaxisExit::stopSent(int axis)
+{
+    if (isPending && axis >= 0 && axis < axes.size())
+        axes[axis].ownStop = true;
+}
+
 void MultiaxisExit::sample(int axis, int mvcmd, bool connected, int mode, quint64 statusReadNumber)
 {
     if (!isPending || axis < 0 || axis >= axes.size() || !inPlay(axes[axis]))
@@ -123,6 +129,9 @@ void MultiaxisExit::sample(int axis, int mvcmd, bool connected, int mode, quint6
     // Before its soft stop has answered, a sample shows the command before it.
     if (statusReadNumber <= axes[axis].readsBegunAtStop)
         return;
+    // The window's STOP ends the soft stop sooner: standing, or still stopping, as after it.
+    if (axes[axis].ownStop && (mvcmd & ~MVCMD_RUNNING) == MVCMD_STOP)
+        mvcmd = (mvcmd & MVCMD_RUNNING) | MVCMD_SSTP;
     axes[axis].sampled = true;
     axes[axis].mvcmd = mvcmd;
 }

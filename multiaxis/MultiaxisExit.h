@@ -8,7 +8,8 @@
 // soft stop, which samples count afterwards, when to power off, when to give up. Times are
 // milliseconds on one clock of the caller's choosing. An axis whose soft stop has not gone (its
 // controller lost, or a call holds it) is waited for apart: the others are powered off meanwhile,
-// and it joins the exit once its soft stop has gone.
+// and it joins the exit once its soft stop has gone. The window's own STOP or Soft stop during the
+// exit is part of it: a stop it shows on that axis ends the wait as the soft stop does.
 class MultiaxisExit
 {
 public:
@@ -61,6 +62,8 @@ public:
     void awaitAgain(int axis);
     // Cancel, a failure or an abort: the exit is given up at once.
     void cancel();
+    // The window's STOP or Soft stop went out to the axis during the exit.
+    void stopSent(int axis);
 
     // Every sample while pending, with the number of its status read.
     void sample(int axis, int mvcmd, bool connected, int mode, quint64 statusReadNumber);
@@ -89,6 +92,7 @@ private:
         int mvcmd = 0;
         bool due = false;
         bool poweredOff = false;
+        bool ownStop = false;
     };
     // Waited, its soft stop gone and taken, not yet off.
     bool inPlay(const Axis& axis) const

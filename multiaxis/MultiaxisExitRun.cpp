@@ -1,10 +1,10 @@
 #include "multiaxis/MultiaxisExitRun.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "common/MessagePrompter.h"
@@ -81,6 +81,14 @@ QString MultiaxisExitRun::awayText(int a) const
     return tr("Exit: %1 is lost; its soft stop goes out when it is back.").arg(window.axes->axisNamed(a));
 }
 
+QString MultiaxisExitRun::waitingText(int a) const
+{
+    if (window.hasSomethingToStop(a) && window.deviceHandle[a].load() != -1 && window.samples[a].use() != AxisUse::Lost)
+        return tr("Exit: the soft stop has not reached %1; it goes out once the call under way returns.")
+            .arg(window.axes->axisNamed(a));
+    return awayText(a);
+}
+
 void MultiaxisExitRun::sendExitSoftStop(int a)
 {
     window.couriers[a]->send(
@@ -139,10 +147,7 @@ void MultiaxisExitRun::askWhileStopsWait()
     QStringList why;
     for (int a : waiting) {
         names << window.axes->axisNamed(a);
-        why << (window.hasSomethingToStop(a) && window.deviceHandle[a].load() != -1 && window.samples[a].use() != AxisUse::Lost
-                    ? tr("Exit: the soft stop has not reached %1; it goes out once the call under way returns.")
-                          .arg(window.axes->axisNamed(a))
-                    : awayText(a));
+        why << waitingText(a);
     }
     questionUp = true;
     ExitOnClose::askWhileStopWaits(&window, names.join(QStringLiteral(", ")), why.join(QLatin1Char('\n')),
@@ -171,6 +176,12 @@ void MultiaxisExitRun::cancelled()
     endExit();
 }
 
+void MultiaxisExitRun::stopsSent()
+{
+    for (int a : stopped)
+        sequence.stopSent(a);
+}
+
 void MultiaxisExitRun::endExit()
 {
     sequence.cancel();
@@ -180,24 +191,35 @@ void MultiaxisExitRun::endExit()
         window.exitWaitBox->hide();
 }
 
-void MultiaxisExitRun::abandonExit(const QString& warning, const QVector<int>& moving)
+void MultiaxisExitRun::abandonExit(const QString& why, const QVector<int>& moving, bool ask)
 {
+    // Those whose soft stop has not gone may be moving too: the box names them all.
     leftMoving = moving;
+    for (int a : sequence.awaiting()) {
+        if (!leftMoving.contains(a))
+            leftMoving.append(a);
+    }
+    std::sort(leftMoving.begin(), leftMoving.end());
     endExit();
     // Each way here leaves an axis not stopped (refused, lost, obeying another source, not powered off).
     failed = true;
-    if (std::exchange(forClose, false)) {
-        askAfterFailedClose();
-        return;
-    }
-    if (!warning.isEmpty())
-        MessagePrompter::current()->prompt(&window, QMessageBox::Warning, QStringLiteral("Tolmo"), warning + stillMovingText(),
-                                           QMessageBox::Ok, QMessageBox::Ok);
+    ask = std::exchange(forClose, false) || ask;
+    // On the loop's next turn: a box's loop run from inside the refresh or a reply would hold the
+    // display, and the replies behind it, for as long as the box is up.
+    QTimer::singleShot(0, &window, [this, why, ask, exit = number] {
+        if (exit != number || window.shutDownDone)
+            return;
+        if (ask)
+            askAfterFailedExit(why);
+        else
+            MessagePrompter::current()->prompt(&window, QMessageBox::Warning, QStringLiteral("Tolmo"),
+                                               why + stillMovingText(), QMessageBox::Ok, QMessageBox::Ok);
+    });
 }
 
-void MultiaxisExitRun::askAfterFailedClose()
+void MultiaxisExitRun::askAfterFailedExit(const QString& why)
 {
-    ExitOnClose::askAfterFailedExit(&window, stillMovingNames(), exitAnswers(false, {}, [this] {
+    ExitOnClose::askAfterFailedExit(&window, stillMovingNames(), why, exitAnswers(false, {}, [this] {
                                         QTimer::singleShot(0, &window, [this] { start(true); });
                                     }));
 }
@@ -283,17 +305,13 @@ void MultiaxisExitRun::powerOffRoundEnded()
     }
     if (!sequence.powerOffExhausted())
         return;
-    const QString failed = window.serialsOf(sequence.beginPowerOffRound());
-    abandonExit(QString(), {});
-    QMessageBox question(QMessageBox::Warning, QStringLiteral("Tolmo"),
-                         tr("The axes with serial numbers %1 could not be powered off (%2 tries).")
-                             .arg(failed)
-                             .arg(MultiaxisExit::powerOffTries),
-                         QMessageBox::NoButton, &window);
-    const QPushButton* closeAnyway = question.addButton(tr("Close anyway"), QMessageBox::AcceptRole);
-    question.addButton(tr("Keep window open"), QMessageBox::RejectRole);
-    OpenBoxes::run(&question);
-    if (question.clickedButton() == closeAnyway && !window.shutDownDone)
-        window.close();
+    const QVector<int> refused = sequence.beginPowerOffRound();
+    QString why = (refused.size() == 1 ? tr("The axis with serial number %1 could not be powered off (%2 tries).")
+                                       : tr("The axes with serial numbers %1 could not be powered off (%2 tries)."))
+                      .arg(window.serialsOf(refused))
+                      .arg(MultiaxisExit::powerOffTries);
+    for (int a : sequence.awaiting())
+        why += QLatin1Char('\n') + waitingText(a);
+    // Return answers the question with Cancel: the window stays over an axis that may move.
+    abandonExit(why, refused, true);
 }
-

@@ -32,6 +32,8 @@ public:
     }
     // The wait box's Cancel.
     void cancelled();
+    // The window's STOP or Soft stop went to every axis: the exit takes the stops as its own.
+    void stopsSent();
     bool pending() const { return sequence.pending(); }
 
 private:
@@ -39,6 +41,8 @@ private:
     void exitSoftStopAnswered(int axis, result_t result);
     // "Exit: SN 10002 is lost; its soft stop goes out when it is back."
     QString awayText(int axis) const;
+    // Why the soft stop of an axis of awaiting() has not gone: lost, or a call holds it.
+    QString waitingText(int axis) const;
     // Every axis whose soft stop went is off: wait on for the others, close anyway, or cancel.
     void askAboutWaitingStops();
     void askWhileStopsWait();
@@ -48,10 +52,11 @@ private:
                                      std::function<void()> retry = {});
     // The exit is over, its wait box hidden.
     void endExit();
-    // Gives the exit up, the wait box hidden, with a warning unless the text is empty.
-    void abandonExit(const QString& warning, const QVector<int>& moving);
-    // A close's exit failed: retry it, close all the same, or keep the window.
-    void askAfterFailedClose();
+    // Gives the exit up, the wait box hidden; why says what left the axes `moving`, those whose
+    // soft stop has not gone with them. A warning tells it, or, for a close or when ask is set,
+    // a question: retry the exit, close all the same, or keep the window.
+    void abandonExit(const QString& why, const QVector<int>& moving, bool ask = false);
+    void askAfterFailedExit(const QString& why);
     // "SN 10001, SN 10003": the axes the last failed Exit left moving.
     QString stillMovingNames() const;
     // The line the failed-exit boxes add about them; empty for none.

@@ -22,7 +22,7 @@ void ask(QWidget* window, MessagePrompter::Topic topic, const QString& text, con
     const QPointer<QWidget> alive(window);
     const QMessageBox::StandardButton answer = MessagePrompter::current()->promptAbout(
         topic, window, QMessageBox::Warning, QStringLiteral("Tolmo"), text,
-        QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Retry);
+        QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel);
     // The window, and all the answers would act on, may have gone while it asked.
     if (!alive || (answers.over && answers.over()))
         return;
@@ -37,7 +37,7 @@ void ask(QWidget* window, MessagePrompter::Topic topic, const QString& text, con
     case QMessageBox::Close:
         if (answers.log)
             answers.log(QCoreApplication::translate("ExitOnClose",
-                                                    "The window was closed without stopping %1: Exit had failed.")
+                                                    "The operator closed the window without stopping %1.")
                             .arg(namesOr(stillMoving)));
         window->close();
         return;
@@ -59,14 +59,16 @@ bool ExitOnClose::closeGoesOn(QWidget* window, QCloseEvent* event, void (*runExi
     return false;
 }
 
-void ExitOnClose::askAfterFailedExit(QWidget* window, const QString& stillMoving, const Answers& answers)
+void ExitOnClose::askAfterFailedExit(QWidget* window, const QString& stillMoving, const QString& why,
+                                     const Answers& answers)
 {
     ask(window, nullptr,
-        QCoreApplication::translate("ExitOnClose",
-                                    "Exit could not stop %1, which may still be moving. STOP stops it "
-                                    "while the window is open; once the window is closed, nothing here "
-                                    "stops it.\nRetry the exit, or close the window anyway?")
-            .arg(namesOr(stillMoving)),
+        (why.isEmpty() ? QString() : why + QLatin1Char('\n'))
+            + QCoreApplication::translate("ExitOnClose",
+                                          "Exit could not stop %1, which may still be moving. STOP stops it "
+                                          "while the window is open; once the window is closed, nothing here "
+                                          "stops it.\nRetry the exit, or close the window anyway?")
+                  .arg(namesOr(stillMoving)),
         stillMoving, answers);
 }
 

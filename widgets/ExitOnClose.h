@@ -10,7 +10,9 @@ class QWidget;
 
 // A control window's close from the title bar or the window manager runs the window's Exit, so
 // that no controller is left moving where nothing in the program can stop it. The questions an
-// exit asks, and what each answer does, are the same in every control window.
+// exit asks, and what each answer does, are the same in every control window. Return answers
+// each question with Cancel, which keeps the window and starts nothing: Return is the keyboard's
+// STOP, and must never close the window over an axis that may move.
 class ExitOnClose
 {
 public:
@@ -32,9 +34,10 @@ public:
     // made inside a close).
     static bool closeGoesOn(QWidget* window, QCloseEvent* event, void (*runExit)(QWidget*));
 
-    // After an exit that could not stop the axes named in stillMoving: retry the exit, close all
-    // the same (logged), or keep the window.
-    static void askAfterFailedExit(QWidget* window, const QString& stillMoving, const Answers& answers);
+    // After an exit that could not stop the axes named in stillMoving (why, when given, says what
+    // happened): retry the exit, close all the same (logged), or keep the window.
+    static void askAfterFailedExit(QWidget* window, const QString& stillMoving, const QString& why,
+                                   const Answers& answers);
     // An exit whose soft stop for stillMoving has not gone yet (why says what it waits for): wait
     // on (Retry), close all the same (logged), or keep the window. When the soft stop goes
     // meanwhile, the window ends the question with endQuestion and goes on with the exit.

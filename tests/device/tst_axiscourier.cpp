@@ -197,7 +197,8 @@ private slots:
             << QStringList{"Soft 0"};
         QTest::newRow("a Stop takes the place of a soft stop waiting for the controller")
             << "release close Soft STOP Soft reopen" << false << QStringList{"stop"}
-            << QStringList{"SN 1: Soft stop waits for the controller to come back.", "SN 1: Stop sent, 0 s after it was pressed."}
+            << QStringList{"SN 1: Soft stop waits for the controller to come back.",
+                           "SN 1: Stop waits for the controller to come back.", "SN 1: Stop sent, 0 s after it was pressed."}
             << QStringList{"Soft 0", "STOP 0", "Soft 0"};
         QTest::newRow("a jog released while the controller is away stops it once back")
             << "jog release close key reopen" << false << QStringList{"left", "sstp"}

@@ -175,7 +175,7 @@ private slots:
             << "close" << false << true << "" << "Retry Cancel" << refused + refused << false << "";
         QTest::newRow("close failing, Cancel") << "close" << true << true << "" << "Cancel" << refused << false << "";
         QTest::newRow("close failing, Close") << "close" << false << true << "" << "Close" << refused << true
-                                              << "The window was closed without stopping SN ";
+                                              << "The operator closed the window without stopping SN 10001.";
         QTest::newRow("close, status read held") << "close" << false << false << "read" << "" << exited << true
                                                  << "SN 10001: Soft stop still waits";
         QTest::newRow("Exit, status read held") << "Exit" << false << false << "read" << "" << exited << true
@@ -290,6 +290,7 @@ private slots:
         QTest::newRow("Stop while Exit asks about the lost controller") << "stop" << "away, asked";
         // A profile's file dialog with the completion list of its file-name field open.
         QTest::newRow("Stop while a file is chosen") << "stop" << "file dialog";
+        QTest::newRow("Stop while Exit waits: the exit ends") << "stop" << "exit";
         // The controller answers the stop, not the read: tried again until it goes, or told.
         QTest::newRow("Stop answered no device once") << "stop" << "-4 1";
         QTest::newRow("Stop refused once") << "stop" << "-1 1";
@@ -354,6 +355,13 @@ private slots:
             QVERIFY(QTest::qWaitFor([open] { return open->isEnabled(); }, scaledMs(5000)));
             QTest::mouseClick(open, Qt::LeftButton);
             QCOMPARE(seen, (QStringList{"1", "alp", "", "1"}));
+            return;
+        }
+        if (hold == "exit") { // powered off and closed, no word of another command
+            pressExit();
+            QVERIFY(runUntil([] { return lastStatus.MvCmdSts == (MVCMD_SSTP | MVCMD_RUNNING); }, 2000));
+            QTest::mouseClick(window->form()->stopBtn, Qt::LeftButton);
+            QVERIFY(runUntil([this] { return window.isNull(); }, 10000) && !logged(QStringLiteral("Exit aborted")));
             return;
         }
         if (hold.startsWith('-')) {

@@ -105,7 +105,7 @@ private slots:
             QVERIFY(!tracker.jogging(slot));
     }
 
-    // Samples: axis, MvCmdSts, stamp (ms after the soft stops); "lost" marks a sample not connected.
+    // Samples: axis, MvCmdSts, stamp (ms after the soft stops); "lost" marks a sample not connected; S the window's STOP before it.
     void exitDecisions_data()
     {
         QTest::addColumn<QStringList>("samples");
@@ -124,6 +124,8 @@ private slots:
             << QStringList{"0 0x01 1000", "0 0x08 1001", "1 0x08 1001", "2 0x08 1001"} << off;
         QTest::newRow("stale sample alone") << QStringList{"0 0x01 1000", "1 0x08 1001", "2 0x08 1001"} << wait;
         QTest::newRow("unplugged during the wait") << QStringList{"0 0x88 1001", "1 lost 1002"} << lost;
+        QTest::newRow("a STOP from elsewhere") << QStringList{"0 0x05 1001", "1 0x08 1001", "2 0x08 1001"} << external;
+        QTest::newRow("the window's STOP, one still stopping") << QStringList{"0 0x85 1001 S", "1 0x05 1001 S", "2 0x08 1001"} << wait;
     }
     void exitDecisions()
     {
@@ -136,6 +138,8 @@ private slots:
             exit.softStopSent(axis, true, 1000);  // read numbers up to 1000 began before it
         for (const QString& sample : samples) {
             const QStringList part = sample.split(' ');
+            if (part.size() > 3)
+                exit.stopSent(part[0].toInt());
             const bool connected = part[1] != "lost";
             exit.sample(part[0].toInt(), part[1].toInt(nullptr, 16), connected, connected ? 2 : 0, part[2].toULongLong());
         }

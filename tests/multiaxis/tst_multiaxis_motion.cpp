@@ -70,10 +70,11 @@ struct Rig : MultiaxisWindowRig
     }
     // A sample of axis a as polling sends it; a stale one carries a status read begun before
     // the last soft stop.
-    void sample(int a, int mvcmd, bool connected = true, bool stale = false)
+    void sample(int a, int mvcmd, bool connected = true, bool stale = false, int position = 0)
     {
         status_t state{};
         state.MvCmdSts = unsigned(mvcmd);
+        state.CurPosition = position;
         window->UpdateVars(a, QDateTime::currentDateTimeUtc(), state, chart_data_t{}, analog_data_t{}, connected,
                            connected ? 2 : 0, stale ? 0 : std::numeric_limits<quint64>::max());
     }
@@ -697,6 +698,7 @@ private slots:
     // Each step: "a:mvcmd" samples, "lost:a" an unplugged sample, "refresh" one refresh, "asked"
     // until the question about a soft stop that waits has come and gone.
     // Faults: "title bar" closes by the title bar, "boot" puts lostBefore in its bootloader.
+    // "STOP" clicks it, "shown" refreshes by the timer, "refused" refuses X's power-off, Return answers.
     void exitSequence_data()
     {
         QTest::addColumn<QString>("fault");
@@ -713,6 +715,9 @@ private slots:
         QTest::newRow("0x09 warns") << "" << -1 << QStringList{"0:09", "1:08", "2:08", "refresh"} << stops << false << "external";
         QTest::newRow("external command warns")
             << "" << -1 << QStringList{"0:08", "1:83", "2:08", "refresh"} << stops << false << "external";
+        QTest::newRow("external command, shown under the warning") << "shown" << -1 << QStringList{"0:08", "1:83", "2:08"} << stops << false << "external";
+        QTest::newRow("STOP during the wait") << "STOP" << -1 << QStringList{"0:05", "1:05", "2:05", "refresh"}
+                                              << stops + QStringList{"stop@axis1", "stop@axis2", "stop@axis3"} + offs << true << "";
         QTest::newRow("finished move read before the stop")
             << "" << -1 << QStringList{"stale 0:01", "1:08", "2:08", "refresh", "0:08", "refresh"} << stops + offs << true << "";
         // Refused four times, as the courier tries a refused stop.
@@ -739,6 +744,8 @@ private slots:
         QTest::newRow("axis 2 unplugged before, back while a warning covers the question")
             << "return under a warning" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true << "";
+        QTest::newRow("axis 2 unplugged before, X's power-off refused") << "refused" << 1 << QStringList{"0:08", "2:08", "refresh", "refresh", "refresh"}
+            << xz + QStringList{"power_off@axis1", "power_off@axis1", "power_off@axis1", "power_off@axis3"} << false << "Exit could not stop SN 10001, SN 10002";
         QTest::newRow("axis 2 unplugged before, Close answered")
             << "close while asked" << 1 << QStringList{} << xz + xzOff << true << "";
         QTest::newRow("axis 2 reopened, not sampled yet: stopped and powered off")
@@ -758,7 +765,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const bool underWarning = fault == "return under a warning";
         const bool closeAnswered = fault == "close while asked";
-        if (fault == "unplug" || fault == "return" || underWarning || closeAnswered) { // polling lets the handle go
+        if (fault == "unplug" || fault == "return" || fault == "refused" || underWarning || closeAnswered) { // polling lets the handle go
             QCOMPARE(trovsim_unplug(axisNames[lostBefore]), 0);
             QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[lostBefore].load(), -1, boundMs);
         }
@@ -811,6 +818,23 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, "Exit: SN 10002 is lost; its soft stop goes out when it is back.");
         if (fault == "sstp")
             trovsim_force_result("sim:axis1", "command_sstp", -1, -1);
+        if (fault == "shown") // a sample reaches the display while the warning is up
+            rig.prompter.whileOpen = [&] {
+                rig.sample(1, 0x81, true, false, -2916);
+                QTRY_VERIFY_WITH_TIMEOUT(w.curPos[1]->text().startsWith("-2916"), boundMs);
+            };
+        if (fault == "refused") {
+            trovsim_force_result("sim:axis1", "command_power_off", -1, -1);
+            MessagePrompter::install(nullptr);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(OpenBoxes::top()); box && rig.prompter.texts.isEmpty()) {
+                    rig.prompter.texts << box->text();
+                    QApplication::setActiveWindow(box); // as the window manager does
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+            user.start(10);
+        }
         if (closeAnswered) {
             // The wait box holds the test in its loop: the user's steps come from a timer.
             MessagePrompter::install(nullptr);
@@ -847,9 +871,13 @@ private slots:
             w.OnExitBtnPressed();
         }
         QVERIFY(rig.settle()); // the soft stops have answered
+        if (fault == "shown")
+            w.refreshTimer->start();
+        if (fault == "STOP")
+            QTest::mouseClick(w.findChild<QPushButton*>("pushButton_STOP"), Qt::LeftButton);
         for (const QString& step : steps) {
             if (step == "refresh")
-                w.UpdateState();
+                rig.settle(), w.UpdateState(); // the power-offs before it have answered
             else if (step == "asked") // the question has come and gone
                 QTRY_VERIFY_WITH_TIMEOUT((underWarning ? questionEnded : rig.prompter.dismissed) && rig.settle(),
                                          3 * boundMs);
@@ -901,25 +929,12 @@ private slots:
         QVERIFY(rig.settle());
         rig.sample(0, 0x08);
         rig.sample(1, 0x08);
-        bool asked = false;
         // The question comes with the last round's answers.
-        QTimer answerer;
-        QObject::connect(&answerer, &QTimer::timeout, [&] {
-            if (!OpenBoxes::top())
-                return;
-            for (QPushButton* button : OpenBoxes::top()->findChildren<QPushButton*>()) {
-                if (button->text() == QStringLiteral("Keep window open")) {
-                    asked = true;
-                    button->click();
-                }
-            }
-        });
-        answerer.start(10);
         for (int refresh = 0; refresh < 4; ++refresh) {
             w.UpdateState();
             QVERIFY(rig.settle());
         }
-        QVERIFY(asked);
+        QVERIFY(rig.prompter.texts.value(0).startsWith("The axis with serial number 10002 could not be powered off (3 tries)."));
         QCOMPARE(trovsim_call_count("sim:axis2", "command_power_off"), 3);
         QCOMPARE(trovsim_call_count("sim:axis1", "command_power_off"), 1);
         QVERIFY(!w.isShutDown() && !w.exitPending);
