@@ -23,6 +23,7 @@
 
 #include "support/HeldCall.h"
 #include "support/MultiaxisWindowRig.h"
+#include "support/SimulatedAxis.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/UpdateThread.h"
@@ -1162,6 +1163,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
     QTest::newRow("X's settings opened, its read held: Y and Z polled on") << "others";
     QTest::newRow("X's records slow: its own status shown between them") << "own";
     QTest::newRow("X slow, unplugged during its read and plugged back, STOP") << "lost";
+    QTest::newRow("X at 0.8 s a call, lost in its read, plugged: its controls come back") << "plug";
 }
 
 void tst_multiaxis::slowControllerNeverHoldsTheWindow()
@@ -1237,11 +1239,17 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         delay(1, 1500, {"command_save_settings"});
         const int saves = calls(1, "command_save_settings");
         dialog.findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(transfer->text(), QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller."),
-                                  scaledMs(5000));
+        const QString waits = QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller.");
+        QTRY_COMPARE_WITH_TIMEOUT(transfer->text(), waits, scaledMs(5000));
+        auto* line = w.findChild<MessageLine*>(QStringLiteral("messageLine"));
+        line->takeLogLines();
+        QVERIFY2(line->shownLine().endsWith(waits), qPrintable(line->shownLine()));
         read.release();
         QTRY_COMPARE_WITH_TIMEOUT(calls(1, "command_save_settings"), saves + 1, scaledMs(30000));
         QVERIFY(settled(dialog, scaledMs(30000)));
+        // Its wait is over: the line no longer says it.
+        line->takeLogLines();
+        QVERIFY2(!line->shownLine().contains(waits), qPrintable(line->shownLine()));
         return;
     }
     const int others[2] = {(slow + 1) % 3, (slow + 2) % 3};
@@ -1263,6 +1271,29 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         openSettings();
         QVERIFY(settled(dialog, scaledMs(20000)));
         QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
+    } else if (act == "plug") {
+        w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
+        slowEveryCall(axisNames[0], 800);
+        // Polling holds it longer than the 1 s a command may wait to start.
+        QCOMPARE(trovsim_delay_call(axisNames[0], "get_status", 1500, -1), 0);
+        const int reads = calls(0, "get_stage_name");
+        openSettings();
+        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_stage_name") > reads, scaledMs(30000));
+        QCOMPARE(trovsim_unplug(axisNames[0]), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.spinBox_moveTo[0]->isEnabled(), scaledMs(30000));
+        QVERIFY(settled(dialog, 30000));
+        takeLogMessages(log);
+        trovsim_journal_clear();
+        QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
+        // Back with its settings read, once: within 15 s at 0.8 s a call, polling's status reads
+        // aside, and never told as a busy controller.
+        const int names = calls(0, "get_controller_name");
+        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_controller_name") > names && rig.settle(0), scaledMs(90000));
+        QVERIFY(w.spinBox_moveTo[0]->isEnabled() && w.pushButton_joyInc[0]->isEnabled());
+        const int made = journalCalls(axisNames[0], "get_status");
+        QVERIFY2(made <= 18, qPrintable(QString::number(made)));
+        QCOMPARE(takeLogMessages(log).filter("busy"), QStringList());
+        trovsim_clear_faults();
     } else if (act == "lost") {
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
         delay(0, 100, {"get_entype_settings", "get_edges_settings", "get_secure_settings", "get_engine_settings",
