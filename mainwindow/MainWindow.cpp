@@ -281,11 +281,13 @@ MainWindow::~MainWindow()
         disconnect(this, nullptr, messageLog, nullptr);
 
     // Polling next, paused so that its tick in flight ends before the stop; a firmware upload
-    // that waits for a lost controller ends only once polling has stopped.
+    // that waits for a lost controller ends only once polling has stopped. The window waits for
+    // the tick a while at most: a tick still under way ends with the stop, and a polling thread
+    // that does not end is told by its join.
     bool pollingJoined = true;
     if (updateThread) {
         disconnect(updateThread, nullptr, this, nullptr);
-        const ControllerPollingPause pause(&deviceHandle);
+        const ControllerPollingPause pause(&deviceHandle, std::chrono::milliseconds(shutdownJoinMs));
         updateThread->stopRequest = true;
         pollingJoined = joinThread(updateThread, shutdownJoinMs, QStringLiteral("polling"));
     }
