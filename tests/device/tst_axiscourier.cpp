@@ -55,7 +55,7 @@ static QStringList calls()
 }
 
 // What a cut Zero puts right once the stops have gone, as its undo does: the borders read and
-// written back.
+// written back, asked for again when a newer stop bars it.
 static void putBordersBackAfterStops(DeviceInterface& device, device_t id)
 {
     if (DeviceInterface::callsRefusedHere())

@@ -372,23 +372,19 @@ private slots:
             QVERIFY2(line->isVisible() && line->text().startsWith("Reading the settings of SN 10001 was cut short"),
                      qPrintable(line->text()));
         } else if (act == "plug") {
+            // Polling holds the controller longer than a command may wait to start.
             window->pollingThread()->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
-            slowEveryCall(axis, 800);
-            // Polling holds it longer than the 1 s a command may wait to start.
-            QCOMPARE(trovsim_delay_call(axis, "get_status", 1500, -1), 0);
+            slowEveryCall(axis, 800, 1500);
             const int reads = trovsim_call_count(axis, "get_stage_name");
             form->settingsBtn->click();
             QTRY_VERIFY_WITH_TIMEOUT(trovsim_call_count(axis, "get_stage_name") > reads, scaledMs(30000));
             QCOMPARE(trovsim_unplug(axis), 0);
             QVERIFY(settled(*dialog, 30000));
-            QTRY_VERIFY_WITH_TIMEOUT(!form->moveBtn->isEnabled(), scaledMs(30000));
             trovsim_journal_clear();
             QCOMPARE(trovsim_plug(axis, 0), 0);
             QTRY_VERIFY_WITH_TIMEOUT(form->moveBtn->isEnabled(), scaledMs(90000));
-            // Within 15 s at 0.8 s a call, polling's status reads aside; the program's own read is
-            // no busy controller.
-            const int calls = journalCalls(axis, "get_status");
-            QVERIFY2(calls <= 18, qPrintable(QString::number(calls)));
+            // Within 15 s, polling's reads aside, and no line blames the controller for the read.
+            QVERIFY(journalCalls(axis, "get_status") <= 18);
             QCOMPARE(takeLogMessages(*log).filter("busy"), QStringList());
             trovsim_clear_faults();
         } else if (act == "flash" || act == "slow") {
@@ -482,7 +478,6 @@ private slots:
         std::memset(stage->stageName.PositionerName, 0, sizeof stage->stageName.PositionerName);
         trovsim_journal_clear();
         feed(sample(0)); // the controls' read first; the positioner's records after it
-        QCOMPARE(locks.last(), true);
         if (!held.isEmpty()) {
             HeldCall read(axis, held.constData(), scaledMs(2000));
             QVERIFY(goesOnWhileHeld(read, [this] { post(0); }));

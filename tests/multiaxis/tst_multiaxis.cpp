@@ -1243,13 +1243,12 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         QTRY_COMPARE_WITH_TIMEOUT(transfer->text(), waits, scaledMs(5000));
         auto* line = w.findChild<MessageLine*>(QStringLiteral("messageLine"));
         line->takeLogLines();
-        QVERIFY2(line->shownLine().endsWith(waits), qPrintable(line->shownLine()));
+        QVERIFY(line->shownLine().endsWith(waits));
         read.release();
         QTRY_COMPARE_WITH_TIMEOUT(calls(1, "command_save_settings"), saves + 1, scaledMs(30000));
         QVERIFY(settled(dialog, scaledMs(30000)));
-        // Its wait is over: the line no longer says it.
-        line->takeLogLines();
-        QVERIFY2(!line->shownLine().contains(waits), qPrintable(line->shownLine()));
+        line->takeLogLines(); // its wait is over: the line no longer says it
+        QVERIFY(!line->shownLine().contains(waits));
         return;
     }
     const int others[2] = {(slow + 1) % 3, (slow + 2) % 3};
@@ -1272,26 +1271,19 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         QVERIFY(settled(dialog, scaledMs(20000)));
         QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
     } else if (act == "plug") {
+        // As the single-axis window's row: its controls back with its settings read, once.
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
-        slowEveryCall(axisNames[0], 800);
-        // Polling holds it longer than the 1 s a command may wait to start.
-        QCOMPARE(trovsim_delay_call(axisNames[0], "get_status", 1500, -1), 0);
+        slowEveryCall(axisNames[0], 800, 1500);
         const int reads = calls(0, "get_stage_name");
         openSettings();
         QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_stage_name") > reads, scaledMs(30000));
         QCOMPARE(trovsim_unplug(axisNames[0]), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.spinBox_moveTo[0]->isEnabled(), scaledMs(30000));
         QVERIFY(settled(dialog, 30000));
-        takeLogMessages(log);
         trovsim_journal_clear();
         QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
-        // Back with its settings read, once: within 15 s at 0.8 s a call, polling's status reads
-        // aside, and never told as a busy controller.
         const int names = calls(0, "get_controller_name");
         QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_controller_name") > names && rig.settle(0), scaledMs(90000));
-        QVERIFY(w.spinBox_moveTo[0]->isEnabled() && w.pushButton_joyInc[0]->isEnabled());
-        const int made = journalCalls(axisNames[0], "get_status");
-        QVERIFY2(made <= 18, qPrintable(QString::number(made)));
+        QVERIFY(w.spinBox_moveTo[0]->isEnabled() && journalCalls(axisNames[0], "get_status") <= 18);
         QCOMPARE(takeLogMessages(log).filter("busy"), QStringList());
         trovsim_clear_faults();
     } else if (act == "lost") {

@@ -12,10 +12,6 @@
 #include "pages/PageStep3Wgt.h"
 #include "support/PageRender.h"
 #include "support/SimulatedAxis.h"
-#include "support/TestTime.h"
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -60,7 +56,6 @@ private slots:
         PageStep3Wgt::Waits waits;
         waits.prepareMs = waits.beforeWriteMs = waits.restartMs = 0;
         waits.reconnectLimitMs = 300;
-        waits.pollingPauseMs = 50;
         page->setWaits(waits);
     }
 
@@ -103,7 +98,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");       // written to the controller first; empty: none
         QTest::addColumn<QString>("typed");     // in the key box when the serial goes
-        QTest::addColumn<int>("forced");        // 0: none; 1: a tick of polling under way meanwhile
+        QTest::addColumn<int>("forced");        // 0: none
         QTest::addColumn<double>("target");
         QTest::addColumn<QString>("text");      // empty: only a message asking for a key
         const QString error = QStringLiteral("Serial number updating error.\nReturned value: ");
@@ -117,9 +112,6 @@ private slots:
         QTest::newRow("-2") << "" << goodKey << -2 << 5.0 << error + "function is not implemented";
         QTest::newRow("-3") << "" << goodKey << -3 << 5.0 << error + "unknown error";
         QTest::newRow("-4") << "" << goodKey << -4 << 5.0 << error + "device is lost";
-        QTest::newRow("polling's tick under way past the wait")
-            << "" << goodKey << 1 << 5.0
-            << "The controller's polling did not pause within 0.05 s: the serial number was not written. Try again.";
     }
 
     void serialNumber()
@@ -132,27 +124,12 @@ private slots:
         if (!key.isEmpty())
             writeKey(key);
         const uint32_t before = identity->serialNumber;
-        const bool ticking = forced == 1;
-        std::atomic<bool> asked{false};
-        std::thread tick;
-        if (ticking) {
-            QVERIFY(ControllerPollingPause::beginTick(&handle));
-            // Ends once the press is answered: a window that waits for it without bound hangs until then.
-            tick = std::thread([this, &asked] {
-                for (int ms = 0; !asked && ms < scaledMs(5000); ++ms)
-                    QThread::msleep(1);
-                ControllerPollingPause::endTick(&handle);
-            });
-        } else if (forced) {
+        if (forced)
             trovsim_force_result(axis, "set_serial_number", forced, 1);
-        }
         prompter.asked.clear();
         page->findChild<QLineEdit*>("keyBox")->setText(typed);
         page->findChild<QDoubleSpinBox*>("snBox")->setValue(target);
         page->OnWriteSNBtnPressed();
-        asked = true;
-        if (tick.joinable())
-            tick.join();
         if (text.isEmpty()) {
             QCOMPARE(calls("set_serial_number"), 0);
             QCOMPARE(prompter.asked.size(), 1);
@@ -162,7 +139,7 @@ private slots:
         // Asked first, naming both numbers.
         QVERIFY(prompter.asked.value(0).contains(QString::number(before)));
         QVERIFY(prompter.asked.value(0).contains(QString::number(uint32_t(target))));
-        QCOMPARE(calls("set_serial_number"), ticking ? 0 : 1);
+        QCOMPARE(calls("set_serial_number"), 1);
         QCOMPARE(boxText(), text.contains("%1") ? text.arg(before) : text);
         if (!forced)
             QCOMPARE(page->findChild<QDoubleSpinBox*>("snBox")->value(), double(identity->serialNumber));

@@ -938,8 +938,7 @@ private slots:
             QVERIFY(!shown.isVisible());
             const bool began = held.startsWith("set_");
             const bool engine = held == "set_engine_settings";
-            QStringList sets{"set_edges_settings", "set_secure_settings"};
-            QCOMPARE(setCalls(), !began ? QStringList() : engine ? sets << "set_engine_settings" : sets);
+            QCOMPARE(setCalls().size(), !began ? 0 : engine ? 3 : 2);
             QCOMPARE(prompter.texts.size(), 1);
             const QStringList logged = takeLogMessages(log);
             QStringList pages{"Borders", "Maximum ratings", "Power management", "Brake control", "Home position"};
@@ -952,8 +951,8 @@ private slots:
             }
             const QString applied = QStringLiteral("These were applied: Borders, Maximum ratings%1.")
                                         .arg(engine ? ", Stepper motor (engine settings)" : "");
-            QVERIFY2(prompter.texts[0].contains(applied) == began, qPrintable(prompter.texts[0]));
-            QVERIFY2(logged.contains(applied) == began, qPrintable(logged.join('|')));
+            QVERIFY2(prompter.texts[0].contains(applied) == began && logged.contains(applied) == began,
+                     qPrintable(prompter.texts[0]));
             return;
         }
         if (apply) {

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <QByteArray>
-
 #include "device/DeviceInterface.h"
 #include "device/UpdateThread.h"
 #include "trovsim.h"
@@ -48,33 +46,26 @@ inline void closeAndRelease(std::unique_ptr<UpdateThread>& poller, std::unique_p
     closeAndRelease(gateway, handle);
 }
 
-// Every library call of the axis takes ms from now on, as on a controller that answers slowly.
-inline void slowEveryCall(const char* axis, int ms)
+// Every library call of the axis but its commands takes ms from now on, as on a slow controller,
+// and a status read statusMs.
+inline void slowEveryCall(const char* axis, int ms, int statusMs)
 {
-    std::vector<const char*> calls{"get_status",           "get_chart_data",         "get_analog_data",
-                                   "get_firmware_version", "get_bootloader_version", "get_serial_number",
-                                   "get_device_information"};
+    std::vector<const char*> calls{"get_status", "get_chart_data", "get_analog_data", "get_firmware_version",
+                                   "get_bootloader_version", "get_serial_number", "get_device_information"};
 #define SLOW_RECORD(name) calls.push_back("get_" #name), calls.push_back("set_" #name);
     DEVICE_INTERFACE_RECORDS(SLOW_RECORD)
 #undef SLOW_RECORD
-#define SLOW_COMMAND(name) calls.push_back(#name);
-    DEVICE_INTERFACE_COMMANDS(SLOW_COMMAND)
-#undef SLOW_COMMAND
     for (const char* call : calls)
-        trovsim_delay_call(axis, call, ms, -1);
+        trovsim_delay_call(axis, call, call == calls.front() ? statusMs : ms, -1);
 }
 
-// The calls of the axis the simulator's journal holds, those of function `except` aside.
-inline int journalCalls(const char* axis, const char* except = "")
+// The calls of the axis the simulator's journal holds, but those of function `except`.
+inline int journalCalls(const char* axis, const char* except)
 {
     int count = 0;
-    for (int i = 0; i < trovsim_journal_size(); ++i) {
-        trovsim_call_t call{};
-        count += trovsim_journal_entry(i, &call) == 0 && qstrcmp(call.device, axis) == 0
-                         && qstrcmp(call.function, except) != 0
-                     ? 1
-                     : 0;
-    }
+    trovsim_call_t call{};
+    for (int i = 0; i < trovsim_journal_size(); ++i)
+        count += trovsim_journal_entry(i, &call) == 0 && !qstrcmp(call.device, axis) && qstrcmp(call.function, except);
     return count;
 }
 
