@@ -1162,8 +1162,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
     QTest::newRow("Y's Save to flash behind a held read, then 0.8-2.5 s a call") << "flash";
     QTest::newRow("X's settings opened, its read held: Y and Z polled on") << "others";
     QTest::newRow("X's records slow: its own status shown between them") << "own";
-    QTest::newRow("X slow, unplugged during its read and plugged back, STOP") << "lost";
-    QTest::newRow("X at 0.8 s a call, lost in its read, plugged: its controls come back") << "plug";
+    QTest::newRow("X slow, unplugged during its read and plugged back at 0.8 s a call, STOP") << "lost";
 }
 
 void tst_multiaxis::slowControllerNeverHoldsTheWindow()
@@ -1270,22 +1269,6 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         openSettings();
         QVERIFY(settled(dialog, scaledMs(20000)));
         QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
-    } else if (act == "plug") {
-        // As the single-axis window's row: its controls back with its settings read, once.
-        w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
-        slowEveryCall(axisNames[0], 800, 1500);
-        const int reads = calls(0, "get_stage_name");
-        openSettings();
-        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_stage_name") > reads, scaledMs(30000));
-        QCOMPARE(trovsim_unplug(axisNames[0]), 0);
-        QVERIFY(settled(dialog, 30000));
-        trovsim_journal_clear();
-        QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
-        const int names = calls(0, "get_controller_name");
-        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_controller_name") > names && rig.settle(0), scaledMs(90000));
-        QVERIFY(w.spinBox_moveTo[0]->isEnabled() && journalCalls(axisNames[0], "get_status") <= 18);
-        QCOMPARE(takeLogMessages(log).filter("busy"), QStringList());
-        trovsim_clear_faults();
     } else if (act == "lost") {
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
         delay(0, 100, {"get_entype_settings", "get_edges_settings", "get_secure_settings", "get_engine_settings",
@@ -1306,8 +1289,15 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
             return QTest::qWaitFor([&] { return (lines += takeLogMessages(log)).contains(line); }, scaledMs(10000));
         };
         QVERIFY(told(QStringLiteral("SN 10001 is lost; its motion controls are off until it is back.")));
+        // Back, its settings read once: within 15 s, polling's reads aside, and never told busy.
+        slowEveryCall(axisNames[0], 800, 1500);
+        trovsim_journal_clear();
+        const int names = calls(0, "get_controller_name");
         QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
         QVERIFY(told(QStringLiteral("SN 10001 is back.")));
+        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_controller_name") > names && rig.settle(0), scaledMs(90000));
+        QVERIFY(w.spinBox_moveTo[0]->isEnabled() && journalCalls(axisNames[0], "get_status") <= 18);
+        QCOMPARE((lines += takeLogMessages(log)).filter("busy"), QStringList());
         stop->click();
         QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0], scaledMs(5000));
     } else {
