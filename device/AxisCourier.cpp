@@ -23,8 +23,8 @@ qint64 steadyMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What waits on this courier's thread for the stops that cut a command, for afterStops.
-thread_local std::vector<std::function<void()>>* deferredHere = nullptr;
+// The courier whose thread this is, for afterStops.
+thread_local AxisCourier* deferringCourier = nullptr;
 
 } // namespace
 
@@ -475,23 +475,56 @@ bool AxisCourier::finish(int ms)
     return wait(ms);
 }
 
-void AxisCourier::afterStops(std::function<void()> then)
+void AxisCourier::afterStops(const QString& notDone, std::function<result_t()> then)
 {
-    if (deferredHere)
-        deferredHere->push_back(std::move(then));
+    if (deferringCourier)
+        deferringCourier->deferred.push_back(PutRight{notDone, std::move(then)});
     else
         then();
 }
 
+void AxisCourier::tellNotPutRight(const std::vector<PutRight>& left, const QString& why) const
+{
+    for (const PutRight& item : left)
+        log(tr("%1: %2: %3").arg(axis(), item.notDone, why), 1);
+}
+
 void AxisCourier::runDeferred()
 {
-    std::vector<std::function<void()>> now;
+    std::vector<PutRight> now;
     now.swap(deferred);
-    {
-        // Each call waits its turn a while at most: a stop posted meanwhile must not wait long.
-        const DeviceInterface::LockWait bounded{QDeadlineTimer(startLimitMs)};
-        for (const auto& then : now)
-            then();
+    for (PutRight& item : now) {
+        result_t result = result_error;
+        bool lockRefused = false;
+        {
+            // Its calls wait their turn a while at most: a stop posted meanwhile must not wait long,
+            // nor may a later command go before it.
+            const DeviceInterface::LockWait bounded{QDeadlineTimer(startLimitMs)};
+            result = item.then();
+            lockRefused = bounded.refused();
+        }
+        if (result == result_ok)
+            continue;
+        bool stopWaits = false;
+        bool closing = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopWaits = !queue.empty() && isStop(queue.front().kind);
+            closing = ending || dropping.load();
+        }
+        QString why;
+        if (closing)
+            why = tr("the window closed.");
+        else if (stopWaits)
+            deferred.push_back(std::move(item)); // again, once that stop has gone
+        else if (lockRefused || DeviceInterface::callsRefusedHere())
+            why = busyText();
+        else if (result == result_nodevice)
+            why = tr("the controller is lost.");
+        else
+            why = tr("the controller answered with result %1.").arg(result);
+        if (!why.isEmpty())
+            tellNotPutRight({item}, why);
     }
     std::lock_guard<std::mutex> lock(mutex);
     current = UnderWay{};
@@ -502,7 +535,7 @@ void AxisCourier::run()
     DeviceInterface::setThreadCallBar(&callBar);
     // A stop waiting behind a slow status read goes the moment it ends, not after polling's next.
     DeviceInterface::setThreadGoesFirst(true);
-    deferredHere = &deferred;
+    deferringCourier = this;
     DeviceInterface::LockWait patient{QDeadlineTimer(QDeadlineTimer::Forever)};
     for (;;) {
         Entry entry;
@@ -551,8 +584,9 @@ void AxisCourier::run()
         if (putRight)
             runDeferred();
     }
+    tellNotPutRight(deferred, tr("the window closed."));
     deferred.clear();
-    deferredHere = nullptr;
+    deferringCourier = nullptr;
     DeviceInterface::setThreadGoesFirst(false);
     DeviceInterface::setThreadCallBar(nullptr);
     std::lock_guard<std::mutex> lock(mutex);

@@ -42,8 +42,9 @@ class AxisCourier : public QThread
 public:
     // Release: the soft stop that ends a jog; it goes after what waits (the jog's start among
     // them) instead of dropping it, but is a stop otherwise. Motion: a command that sets the axis
-    // moving; Command: any other; Transfer: the operator's settings job, which has no start limit
-    // and whose every call waits for the gateway as long as it takes.
+    // moving; Command: any other; Transfer: a settings job (the operator's, or the program's own
+    // read of a controller back), which has no start limit and whose every call waits for the
+    // gateway as long as it takes.
     enum class Kind { Stop, SoftStop, Release, Motion, Command, Transfer };
     enum class Outcome { Done, Cut, NotSent };
     using Command = std::function<result_t(DeviceInterface&, device_t)>;
@@ -102,10 +103,12 @@ public:
 
     // Seconds as the courier's lines write them: "1", "2.5".
     static QString secondsText(qint64 ms);
-    // From a command on a courier's thread: `then` runs on that thread once the stop that cut the
-    // command has gone (at once when none waits), its calls waiting startLimitMs at most; a newer
-    // stop or finish bars them, and `then` may ask again. Elsewhere it runs at once.
-    static void afterStops(std::function<void()> then);
+    // What a command on a courier's thread left to put right: `then` runs on that thread once the
+    // stop that cut the command has gone (at once when none waits), before any later command, its
+    // calls waiting startLimitMs at most. A newer stop that bars them has it run again after that
+    // stop; a busy gateway, a failure or the close ends it, told as "<axis>: <notDone>: <why>".
+    // Elsewhere it runs at once.
+    static void afterStops(const QString& notDone, std::function<result_t()> then);
 
 signals:
     // On the owner's thread. A stop the controller refused, its red line: the axis may still move.
@@ -117,6 +120,11 @@ protected:
     void run() override;
 
 private:
+    struct PutRight
+    {
+        QString notDone;
+        std::function<result_t()> then;
+    };
     struct Entry
     {
         Kind kind = Kind::Command;
@@ -215,6 +223,8 @@ private:
     bool pauseStop(int ms);
     uint64_t reopened() const;
     void runDeferred();
+    // What was left to put right goes no more: told with why.
+    void tellNotPutRight(const std::vector<PutRight>& left, const QString& why) const;
     // Under mutex: the replies of these tickets get result.
     void answerLocked(const std::vector<quint64>& tickets, result_t result, Outcome outcome);
     // Under mutex: runs on the owner's thread with the next replies.
@@ -255,7 +265,7 @@ private:
     // When a motion command last went (0: none since the last stop).
     qint64 motionSentAt = 0;
     // The thread's alone: what waits for the stops that cut a command.
-    std::vector<std::function<void()>> deferred;
+    std::vector<PutRight> deferred;
 
     // The owner's thread alone.
     struct Pending

@@ -45,21 +45,30 @@ void forgetIfUnused(ControllerPollingPause::Controller controller)
 
 } // namespace
 
-ControllerPollingPause::ControllerPollingPause(Controller controller) : controller(controller)
+ControllerPollingPause::ControllerPollingPause(Controller controller)
+    : ControllerPollingPause(controller, std::chrono::milliseconds::max())
+{
+}
+
+ControllerPollingPause::ControllerPollingPause(Controller controller, std::chrono::milliseconds limit)
+    : controller(controller)
 {
     std::unique_lock<std::mutex> lock(stateMutex);
     // A thread with a call bar (an axis' courier) waits a second at most, and not once its calls
     // are barred: a stop must not wait for a poll. Its calls go ahead of polling's at the gateway
     // anyway. Looked up anew after each wait: an entry may go and come back meanwhile.
     const std::atomic<bool>* const bar = DeviceInterface::threadCallBar();
-    const auto giveUp = Clock::now() + courierWaitLimit;
+    const bool unbounded = !bar && limit == std::chrono::milliseconds::max();
+    const auto giveUp = Clock::now() + (bar || unbounded ? courierWaitLimit : limit);
     const auto waitUntil = [&](auto done) {
-        if (!bar) {
+        if (unbounded) {
             changed.wait(lock, done);
-            return;
+        } else if (!bar) {
+            took = changed.wait_until(lock, giveUp, done) && took;
+        } else {
+            while (!done() && !bar->load() && Clock::now() < giveUp)
+                changed.wait_for(lock, std::chrono::milliseconds(10));
         }
-        while (!done() && !bar->load() && Clock::now() < giveUp)
-            changed.wait_for(lock, std::chrono::milliseconds(10));
     };
     waitUntil([this] { return !controllers[this->controller].owed; });
     ++controllers[controller].pauses;

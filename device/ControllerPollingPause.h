@@ -2,6 +2,7 @@
 #define CONTROLLERPOLLINGPAUSE_H
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "trov.h"
@@ -27,6 +28,10 @@ public:
     using Controller = const std::atomic<device_t>*;
 
     explicit ControllerPollingPause(Controller controller);
+    // The same, waiting for polling's tick at most limit (a window's thread, which must never wait
+    // without bound); held() then says whether it had the controller to itself in time. The
+    // pause lives either way.
+    ControllerPollingPause(Controller controller, std::chrono::milliseconds limit);
     ~ControllerPollingPause();
     ControllerPollingPause(const ControllerPollingPause&) = delete;
     ControllerPollingPause& operator=(const ControllerPollingPause&) = delete;
@@ -42,8 +47,12 @@ public:
     // when it stops, and then no tick is owed.
     static void setTickCaller(Controller controller, std::function<void()> callTick);
 
+    // No tick of the controller's polling was under way or owed once the constructor returned.
+    bool held() const { return took; }
+
 private:
     const Controller controller;
+    bool took = true;
 };
 
 #endif // CONTROLLERPOLLINGPAUSE_H

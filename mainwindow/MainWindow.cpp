@@ -288,11 +288,13 @@ MainWindow::~MainWindow()
         disconnect(this, nullptr, messageLog, nullptr);
 
     // Polling next, paused so that its tick in flight ends before the stop; a firmware upload
-    // that waits for a lost controller ends only once polling has stopped.
+    // that waits for a lost controller ends only once polling has stopped. The window waits for
+    // the tick a while at most: a tick still under way ends with the stop, and a polling thread
+    // that does not end is told by its join.
     bool pollingJoined = true;
     if (updateThread) {
         disconnect(updateThread, nullptr, this, nullptr);
-        const ControllerPollingPause pause(&deviceHandle);
+        const ControllerPollingPause pause(&deviceHandle, std::chrono::milliseconds(shutdownJoinMs));
         updateThread->stopRequest = true;
         pollingJoined = joinThread(updateThread, shutdownJoinMs, QStringLiteral("polling"));
     }
@@ -541,13 +543,15 @@ void MainWindow::trackStageEeprom(const status_t& state, bool connected)
         stageEepromAbsent = true;
         return;
     }
-    if (!stageEepromAbsent || deviceMode != 2 || stageReadWaits)
+    // The positioner's records wait for the read that gives the controls back: they need none of them.
+    if (!stageEepromAbsent || deviceMode != 2 || stageReadWaits || controlsDisabled)
         return;
     stageReadWaits = true;
     const quint64 samples = stageAbsentSamples;
     auto read = std::make_shared<StageRead>(*stage, settingsDlg->isVisible());
+    // The program's own read: it waits its turn, never refused as a busy controller.
     axisCourier->send(
-        AxisCourier::Kind::Command, tr("Reading the positioner memory"),
+        AxisCourier::Kind::Transfer, tr("Reading the positioner memory"),
         [read](DeviceInterface& device, device_t id) { return read->run(device, id); }, this,
         [this, read, samples](result_t) {
             stageReadWaits = false;
@@ -666,12 +670,10 @@ void MainWindow::startReconnectRead(ReconnectRead::What what)
     const quint64 spell = seenSpell;
     // Copies: the courier's thread reads into them, this one takes them in the reply.
     auto read = std::make_shared<ReconnectRead>(what, *settingsDlg->controllerSettings, *settingsDlg->motorSettings);
-    std::atomic<device_t>* handle = &deviceHandle;
-    axisCourier->sendJob(
-        AxisCourier::Kind::Command,
+    ReconnectRead::send(
+        *axisCourier,
         what == ReconnectRead::What::Identity ? tr("Reading the controller identity") : tr("Reading the settings"),
-        [read, handle](DeviceInterface& gateway, device_t) { return read->run(gateway, *handle); }, this,
-        [this, read, spell](result_t result, AxisCourier::Outcome outcome) {
+        read, &deviceHandle, this, [this, read, spell](result_t result, AxisCourier::Outcome outcome) {
             takeReconnectRead(*read, spell, outcome == AxisCourier::Outcome::Done ? result : result_error,
                               outcome == AxisCourier::Outcome::Done);
         });

@@ -8,6 +8,7 @@
 #include "device/AxisCourier.h"
 #include "device/DeviceInterface.h"
 #include "device/MotionRules.h"
+#include "mainwindow/StatusDisplay.h"
 #include "settings_model/MotorSettings.h"
 #include "settings_model/SliderSettings.h"
 
@@ -15,15 +16,19 @@ namespace {
 
 // Puts the old borders back on the controller. A stop that bars it must not keep the undo out:
 // the controller would keep borders shifted for a position never reset. It goes once that stop
-// has gone, never before it, and again after a newer stop that bars it meanwhile.
+// has gone, never before it, and before any later command of the axis; when it cannot, the log
+// names the borders the controller was to get back.
 void undoBorders(const std::shared_ptr<MotorSettings>& old)
 {
-    if (!DeviceInterface::callsRefusedHere()) {
-        old->writeRecordToDevice(MotorSettings::EdgesRecord);
-        if (!DeviceInterface::callsRefusedHere())
-            return;
-    }
-    AxisCourier::afterStops([old] { undoBorders(old); });
+    if (!DeviceInterface::callsRefusedHere() && old->writeRecordToDevice(MotorSettings::EdgesRecord) == result_ok)
+        return;
+    const edges_settings_t& edges = old->edges;
+    const int divisor = old->microstepDivisor();
+    const QString notDone =
+        QCoreApplication::translate("MainWindow", "Zero's borders were not put back to left %1, right %2")
+            .arg(StatusDisplay::stepsText(edges.LeftBorder, edges.uLeftBorder, divisor, false),
+                 StatusDisplay::stepsText(edges.RightBorder, edges.uRightBorder, divisor, false));
+    AxisCourier::afterStops(notDone, [old] { return old->writeRecordToDevice(MotorSettings::EdgesRecord); });
 }
 
 } // namespace

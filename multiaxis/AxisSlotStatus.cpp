@@ -163,10 +163,8 @@ void AxisSlotStatus::readSettings(int a)
     // A copy: the courier's thread reads into it, this one takes it in the reply.
     auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Settings, *dialog->controllerSettings,
                                                 *dialog->motorSettings);
-    std::atomic<device_t>* handle = &window.deviceHandle[a];
-    window.couriers[a]->sendJob(
-        AxisCourier::Kind::Command, Multiaxis::tr("Reading the settings"),
-        [read, handle](DeviceInterface& gateway, device_t) { return read->run(gateway, *handle); }, &window,
+    ReconnectRead::send(
+        *window.couriers[a], Multiaxis::tr("Reading the settings"), read, &window.deviceHandle[a], &window,
         [this, a, read, spell](result_t result, AxisCourier::Outcome outcome) {
             settingsReadWaits[a] = false;
             // Away again since: its next return reads anew.
@@ -337,8 +335,9 @@ void AxisSlotStatus::detectStage(int a)
     stageReadWaits[a] = true;
     const quint64 samples = stageAbsentSamples[a];
     auto read = std::make_shared<StageRead>(*stage, dialog->isVisible());
+    // The program's own read: it waits its turn, never refused as a busy controller.
     window.couriers[a]->send(
-        AxisCourier::Kind::Command, Multiaxis::tr("Reading the positioner memory"),
+        AxisCourier::Kind::Transfer, Multiaxis::tr("Reading the positioner memory"),
         [read](DeviceInterface& device, device_t id) { return read->run(device, id); }, &window,
         [this, a, dialog, read, samples](result_t) {
             stageReadWaits[a] = false;

@@ -41,6 +41,7 @@
 #include "multiaxis/MultiaxisExitRun.h"
 #include "multiaxis/MultiaxisMotion.h"
 #include "multiaxis/PositionPlot.h"
+#include "settingsdlg/SettingsJobRunner.h"
 #include "scriptdlg/ScriptControl.h"
 #include "scriptdlg/ScriptDlg.h"
 #include "scriptdlg/ScriptThreadMulti.h"
@@ -151,6 +152,9 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         connect(thread, &UpdateThread::sampleRead, this, &Multiaxis::UpdateVars);
         thread->start(QThread::HighestPriority);
         connect(dialog, &SettingsDlg::SgnChangeSettings, this, &Multiaxis::updateSettings);
+        // A transfer that was told waiting has ended: the line no longer says it waits.
+        connect(dialog, &SettingsDlg::SgnTransfersEnded, this,
+                [this, i] { settleFailures(i, {SettingsJobRunner::waitsText(QString())}); });
 
         // As the single-axis window logs its gateway's failures, so that none passes for success.
         axes->serials[i] = dialog->controllerSettings->serialNumber;

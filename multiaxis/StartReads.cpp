@@ -33,11 +33,9 @@ void StartReads::run(const QList<AxisCourier*>& couriers, const QList<SettingsDl
         auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Both, *dialog->controllerSettings,
                                                     *dialog->motorSettings);
         reads.push_back(read);
-        std::atomic<device_t>* handle = handles[i];
         const QString name = names[i];
-        couriers[i]->sendJob(
-            AxisCourier::Kind::Command, tr("Reading the controller identity"),
-            [read, handle](DeviceInterface& gateway, device_t) { return read->run(gateway, *handle); }, &loop,
+        ReconnectRead::send(
+            *couriers[i], tr("Reading the controller identity"), read, handles[i], &loop,
             [&, dialog, read, name](result_t, AxisCourier::Outcome outcome) {
                 const char* failed = read->identityOutcome.failed;
                 if (outcome != AxisCourier::Outcome::Done || failed) {

@@ -129,7 +129,11 @@ void PageStep3Wgt::OnSetBtnPressed()
     {
         // Taken before polling is paused, as the firmware upload does.
         std::unique_lock<std::mutex> held = thread->holdReconnection();
-        const ControllerPollingPause pause(thread->deviceHandle);
+        const ControllerPollingPause pause(thread->deviceHandle, std::chrono::milliseconds(waits.pollingPauseMs));
+        if (!pause.held()) {
+            tellPollingBusy(tr("the key was not written."));
+            return;
+        }
         waitProcessingEvents(waits.prepareMs);
         thread->closeDevice();
         infoBox.setText(QStringLiteral("Please wait while key is updating"));
@@ -169,7 +173,11 @@ void PageStep3Wgt::OnWriteSNBtnPressed()
 
     int result = result_nodevice;
     {
-        const ControllerPollingPause pause(thread->deviceHandle);
+        const ControllerPollingPause pause(thread->deviceHandle, std::chrono::milliseconds(waits.pollingPauseMs));
+        if (!pause.held()) {
+            tellPollingBusy(tr("the serial number was not written."));
+            return;
+        }
         const device_t id = thread->deviceHandle->load();
         if (id != -1) {
             result = gateway->set_serial_number(id, target, key.data());
@@ -197,12 +205,24 @@ void PageStep3Wgt::OnRebootToBoot()
     if (!thread || !gateway) {
         return;
     }
-    const ControllerPollingPause pause(thread->deviceHandle);
+    const ControllerPollingPause pause(thread->deviceHandle, std::chrono::milliseconds(waits.pollingPauseMs));
+    if (!pause.held()) {
+        tellPollingBusy(tr("the controller was not restarted into its bootloader."));
+        return;
+    }
     const device_t id = thread->deviceHandle->load();
     if (id != -1) {
         gateway->service_command_updf(id);
     }
     thread->closeDevice();
+}
+
+void PageStep3Wgt::tellPollingBusy(const QString& notDone)
+{
+    // A read of polling still under way holds the controller: the window does not wait for it.
+    infoBox.showResult(false, tr("The controller's polling did not pause within %1 s: %2 Try again.")
+                                  .arg(waits.pollingPauseMs / 1000.0)
+                                  .arg(notDone));
 }
 
 void PageStep3Wgt::showEvent(QShowEvent* event)

@@ -28,6 +28,8 @@ public:
         int beforeWriteMs = 250;
         int restartMs = 2000;
         int reconnectLimitMs = 15000;
+        // How long the window waits for a tick of polling under way before it gives up.
+        int pollingPauseMs = 3000;
     };
 
     PageStep3Wgt(QWidget* parent, UpdateThread* thread, ControllerSettings* identity, DeviceInterface* gateway);
@@ -57,6 +59,8 @@ private:
     void readIdentity();
     // Converts the key box; tells the operator why not when it is not a key.
     bool takeKey();
+    // The box when polling did not pause in time; notDone: what was therefore not done.
+    void tellPollingBusy(const QString& notDone);
 
     InfoBox infoBox;
     Ui::PageStep3WgtClass* form;

@@ -10,6 +10,15 @@ ReconnectRead::ReconnectRead(What what, const ControllerIdentity& identity, cons
         this->settings.valid[index] = false;
 }
 
+void ReconnectRead::send(AxisCourier& courier, const QString& what, std::shared_ptr<ReconnectRead> read,
+                         const std::atomic<device_t>* handle, QObject* context, AxisCourier::JobReply reply)
+{
+    courier.sendJob(
+        AxisCourier::Kind::Transfer, what,
+        [read, handle](DeviceInterface& gateway, device_t) { return read->run(gateway, *handle); }, context,
+        std::move(reply));
+}
+
 result_t ReconnectRead::run(DeviceInterface& gateway, const std::atomic<device_t>& handle)
 {
     hasRun = true;

@@ -2,7 +2,9 @@
 #define RECONNECTREAD_H
 
 #include <atomic>
+#include <memory>
 
+#include "device/AxisCourier.h"
 #include "device/ControllerIdentity.h"
 #include "settings_model/MotorSettings.h"
 #include "trov.h"
@@ -23,6 +25,12 @@ public:
     // The command the courier runs: reads into the copies; the first failure of the identity
     // (result_error) or of the records, result_ok when all went.
     result_t run(DeviceInterface& gateway, const std::atomic<device_t>& handle);
+
+    // Hands the read to the axis' courier (what: how its lines name it). It waits its turn as the
+    // settings dialog's transfers do, however long the controller or polling holds the gateway:
+    // the program's own read is never refused as if the controller were busy. A stop still cuts it.
+    static void send(AxisCourier& courier, const QString& what, std::shared_ptr<ReconnectRead> read,
+                     const std::atomic<device_t>* handle, QObject* context, AxisCourier::JobReply reply);
 
     // It ran (the courier may have dropped it unsent).
     bool ran() const { return hasRun; }

@@ -1,5 +1,7 @@
 #include "settingsdlg/ApplyReport.h"
 
+#include <algorithm>
+
 #include "common/MessagePrompter.h"
 #include "log/MessageLog.h"
 
@@ -17,39 +19,66 @@ QString ApplyReport::refusal(result_t result)
     }
 }
 
-void ApplyReport::notApplied(const QList<SettingsPage>& pages, const QString& what, const QString& why)
+void ApplyReport::notApplied(const QList<SettingsPage>& pages, const QString& what, const QString& why,
+                             const QString& record)
 {
-    unapplied.append(Unapplied{pages, what, why});
+    unapplied.append(Unapplied{pages, what, why, record});
 }
 
-void ApplyReport::notSent(const QList<SettingsPage>& pages, const QString& what, const QString& why)
+void ApplyReport::notSent(const QList<SettingsPage>& pages, const QString& what, const QString& why,
+                          const QString& record)
 {
-    notApplied(pages, what, why);
+    notApplied(pages, what, why, record);
     cutShort = true;
 }
 
-void ApplyReport::corrected(const QString& what)
+void ApplyReport::corrected(const QString& what, const QString& record)
 {
-    correctedPages.append(what);
+    correctedRecords.append(Named{what, record});
 }
 
-void ApplyReport::written(const QString& what)
+void ApplyReport::written(const QString& what, const QString& record)
 {
-    writtenPages.append(what);
+    writtenRecords.append(Named{what, record});
+}
+
+QString ApplyReport::named(const QString& what, const QString& record) const
+{
+    const auto other = [&](const QString& otherWhat, const QString& otherRecord) {
+        return otherWhat == what && otherRecord != record;
+    };
+    bool shared = std::any_of(unapplied.begin(), unapplied.end(),
+                              [&](const Unapplied& entry) { return other(entry.what, entry.record); });
+    for (const QList<Named>* list : {&writtenRecords, &correctedRecords})
+        shared = shared || std::any_of(list->begin(), list->end(),
+                                       [&](const Named& entry) { return other(entry.what, entry.record); });
+    if (!shared || record.isEmpty())
+        return what;
+    // "set_move_settings": the move settings.
+    QString name = record.startsWith(QLatin1String("set_")) ? record.mid(4) : record;
+    return tr("%1 (%2)").arg(what, name.replace(QLatin1Char('_'), QLatin1Char(' ')));
+}
+
+QStringList ApplyReport::namesOf(const QList<Named>& taken) const
+{
+    QStringList names;
+    for (const Named& entry : taken)
+        names << named(entry.what, entry.record);
+    return names;
 }
 
 QStringList ApplyReport::lines() const
 {
     QStringList all;
     for (const Unapplied& entry : unapplied)
-        all << entry.what + QStringLiteral(": ") + entry.why;
+        all << named(entry.what, entry.record) + QStringLiteral(": ") + entry.why;
     return all;
 }
 
 void ApplyReport::tell(QWidget* parent, const QString& logPrefix, const QString& afterwards) const
 {
     // Warnings first: a window that shows only the latest line then shows the refusal.
-    for (const QString& what : correctedPages)
+    for (const QString& what : namesOf(correctedRecords))
         MessageLog::insertProgramLine(logPrefix
                     + tr("%1: the controller corrected values it does not accept (result -3); the page shows what it "
                          "holds")
@@ -62,8 +91,9 @@ void ApplyReport::tell(QWidget* parent, const QString& logPrefix, const QString&
         return;
     // A write cut short: what did reach the controller is told too.
     QString applied;
-    if (cutShort && !writtenPages.isEmpty()) {
-        applied = tr("These were applied: %1.").arg(writtenPages.join(QStringLiteral(", "))) + QStringLiteral("\n\n");
+    if (cutShort && !writtenRecords.isEmpty()) {
+        applied = tr("These were applied: %1.").arg(namesOf(writtenRecords).join(QStringLiteral(", ")))
+                  + QStringLiteral("\n\n");
         MessageLog::insertProgramLine(logPrefix + applied.trimmed(), 2);
     }
     MessagePrompter::current()->prompt(parent, QMessageBox::Warning, tr("Settings not applied"),

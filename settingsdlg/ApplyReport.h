@@ -27,6 +27,8 @@ public:
         // The pages' names, or the library call when no page holds it.
         QString what;
         QString why;
+        // The record's library call ("set_engine_settings"), empty when none is known.
+        QString record;
     };
 
     // Why a write was not taken: "the controller refused the settings (result -1)".
@@ -41,14 +43,19 @@ public:
     static void tellRefusedCommand(QWidget* parent, const QString& logPrefix, const QString& title,
                                    const QString& what, result_t result, const QString& afterwards);
 
-    void notApplied(const QList<SettingsPage>& pages, const QString& what, const QString& why);
+    // record: the record's library call. Where the report names records of the same pages, each
+    // is named with its record too ("Stepper motor (move settings)"): one name never stands for
+    // what was written and what was not.
+    void notApplied(const QList<SettingsPage>& pages, const QString& what, const QString& why,
+                    const QString& record = QString());
     // Not applied because the write was cut short (or did not start) before it: the box then
     // names what was written too.
-    void notSent(const QList<SettingsPage>& pages, const QString& what, const QString& why);
+    void notSent(const QList<SettingsPage>& pages, const QString& what, const QString& why,
+                 const QString& record = QString());
     // The controller took the record with values of its own (result -3).
-    void corrected(const QString& what);
+    void corrected(const QString& what, const QString& record = QString());
     // The controller took the record.
-    void written(const QString& what);
+    void written(const QString& what, const QString& record = QString());
 
     bool allApplied() const { return unapplied.isEmpty(); }
     const QList<Unapplied>& notWritten() const { return unapplied; }
@@ -59,9 +66,18 @@ public:
     void tell(QWidget* parent, const QString& logPrefix, const QString& afterwards) const;
 
 private:
+    struct Named
+    {
+        QString what;
+        QString record;
+    };
+    // How the box and the log name it.
+    QString named(const QString& what, const QString& record) const;
+    QStringList namesOf(const QList<Named>& taken) const;
+
     QList<Unapplied> unapplied;
-    QStringList correctedPages;
-    QStringList writtenPages;
+    QList<Named> correctedRecords;
+    QList<Named> writtenRecords;
     bool cutShort = false;
 };
 

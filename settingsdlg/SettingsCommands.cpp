@@ -21,6 +21,8 @@ void SettingsCommands::restoreFromFlash()
     dialog.transfers.readWith(
         job, tr("Restore from flash"), tr("Restoring the settings of %1 from flash").arg(dialog.axisText()),
         SettingsTransfers::WhenCut::AskForRead, [this](SettingsJob& done, SettingsTransfers::ReadEnd) {
+            if (done.wasDropped())
+                return;
             const result_t result = done.commandResult;
             // The mark says the controller reloaded its flash: not when it refused to.
             QLabel* label = dialog.ui->configLbl;
@@ -49,12 +51,16 @@ void SettingsCommands::saveToFlash()
             auto job = dialog.transfers.newJob();
             job->readAll();
             job->command(SettingsJob::Command::SaveToFlash);
-            dialog.transfers.readWith(job, tr("Save to flash"),
-                                      tr("Saving the settings of %1 to flash").arg(dialog.axisText()),
-                                      SettingsTransfers::WhenCut::KeepPages, [this](SettingsJob& done, SettingsTransfers::ReadEnd end) {
-                                          if (end != SettingsTransfers::ReadEnd::Cut)
-                                              tellSaved(done.commandResult);
-                                      });
+            const QString doing = tr("Saving the settings of %1 to flash").arg(dialog.axisText());
+            dialog.transfers.readWith(
+                job, tr("Save to flash"), doing, SettingsTransfers::WhenCut::KeepPages,
+                [this, doing](SettingsJob& done, SettingsTransfers::ReadEnd end) {
+                    if (done.wasDropped() && !done.commandWent)
+                        // The dialog may have gone: the log says what became of it.
+                        MessageLog::insertProgramLine(tr("%1 was cancelled: nothing was saved to flash.").arg(doing), 2);
+                    else if (end != SettingsTransfers::ReadEnd::Cut || done.wasDropped())
+                        tellSaved(done.commandResult);
+                });
         });
 }
 

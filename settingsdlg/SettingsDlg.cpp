@@ -157,7 +157,11 @@ SettingsDlg::SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInte
     transferLine->addWidget(runner->line(), 1);
     transferLine->addWidget(runner->readAgainButton());
     ui->dialogLayout->insertLayout(ui->dialogLayout->indexOf(ui->buttonBox), transferLine);
-    connect(runner, &SettingsJobRunner::busyChanged, this, [this] { updateApplyEnabled(); });
+    connect(runner, &SettingsJobRunner::busyChanged, this, [this](bool busy) {
+        updateApplyEnabled();
+        if (!busy)
+            emit SgnTransfersEnded();
+    });
     connect(runner, &SettingsJobRunner::readAgainClicked, this, [this] { AllPagesFromDeviceToClassToUi(true, true); });
     initPages();
     if (auto* about = qobject_cast<PageAboutDeviceWgt*>(page(P::AboutDevice)))

@@ -127,6 +127,8 @@ public:
 signals:
     void SgnChangeSettings();
     void SgnChangeCritSettings();
+    // The last of its reads and writes has ended: what was said of their wait is over.
+    void SgnTransfersEnded();
     void SgnHardwareChanged(unsigned int entype);
 
 public slots:

@@ -6,14 +6,10 @@
 #include "log/MessageLog.h"
 #include "settings_model/SettingsJob.h"
 
-namespace {
-
-QString waitsText(const QString& doing)
+QString SettingsJobRunner::waitsText(const QString& doing)
 {
-    return SettingsJobRunner::tr("%1 waits for the controller.").arg(doing);
+    return tr("%1 waits for the controller.").arg(doing);
 }
-
-} // namespace
 
 SettingsJobRunner::SettingsJobRunner(QWidget* dialog, AxisCourier& courier)
     : QObject(dialog), courier(courier), label(new QLabel(dialog)), readAgain(new QPushButton(tr("Read again"), dialog))

@@ -47,6 +47,8 @@ public:
     void dropAll();
     // The line after a job: the text (empty: none), with the read offered again or not.
     void tell(const QString& text, bool offerRead);
+    // What the line and the log say of a job that waits for a busy controller.
+    static QString waitsText(const QString& doing);
 
 signals:
     void busyChanged(bool busy);

@@ -65,8 +65,11 @@ void SettingsTransfers::readWith(std::shared_ptr<SettingsJob> job, const QString
 {
     dialog.runner->start(job, what, doing, [this, doing, whenCut, done](SettingsJob& taken, Outcome outcome) {
         ReadEnd end = ReadEnd::Cut;
-        if (taken.wasDropped())
+        if (taken.wasDropped()) {
+            // Nothing is shown; what its command did is told all the same.
+            done(taken, end);
             return;
+        }
         if (outcome != Outcome::Done || taken.controllerLost()) {
             tellNotTaken(doing, outcome, whenCut);
         } else {
@@ -117,10 +120,10 @@ void SettingsTransfers::keepTypedEdits(const QString& why)
     // A page already marked keeps its reason.
     QStringList marked;
     for (const ApplyReport::Unapplied& entry : d.unapplied.notWritten())
-        marked << entry.what;
+        marked << entry.record;
     for (const ApplyReport::Unapplied& entry : typed.notWritten()) {
-        if (!marked.contains(entry.what))
-            d.unapplied.notApplied(entry.pages, entry.what, entry.why);
+        if (!marked.contains(entry.record))
+            d.unapplied.notApplied(entry.pages, entry.what, entry.why, entry.record);
     }
     d.editsLeftUnapplied = true;
 }
@@ -251,7 +254,8 @@ ApplyReport SettingsTransfers::editsOnThePages(const QString& why)
         if (dialog.motorSettings->sameRecord(edited, index))
             continue;
         const QList<P> pages = pagesHoldingEdit(*dialog.motorSettings, edited, index);
-        report.notApplied(pages, dialog.pageTitles(pages, MotorSettings::recordSetName(index)), why);
+        const char* record = MotorSettings::recordSetName(index);
+        report.notApplied(pages, dialog.pageTitles(pages, record), why, QString::fromLatin1(record));
     }
     return report;
 }
@@ -328,25 +332,27 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
         const result_t result = job.motorWrites[size_t(index)];
         const bool sent = outcome != Outcome::NotSent && !job.motorUnsent[size_t(index)];
         const QList<P> holders = pagesHoldingEdit(before, edited, index);
-        const QString what = d.pageTitles(holders, MotorSettings::recordSetName(index));
+        const char* record = MotorSettings::recordSetName(index);
+        const QString what = d.pageTitles(holders, record);
+        const QString call = QString::fromLatin1(record);
         if (sent && (result == result_ok || result == result_value_error)) {
             // The controller holds it now: what it read back when it corrected it, else the edit.
             const MotorSettings& holds = job.motorRead[size_t(index)] ? job.motor : edited;
             motor->takeRecord(holds, index);
             motor->valid[index] = holds.valid[index];
-            report->written(what);
+            report->written(what, call);
             if (result == result_value_error) {
                 readBack = true;
-                report->corrected(what);
+                report->corrected(what, call);
             }
             continue;
         }
         // Not written: the container keeps what the controller holds, so the next Apply tries again.
         refused.append(index);
         if (sent)
-            report->notApplied(holders, what, ApplyReport::refusal(result));
+            report->notApplied(holders, what, ApplyReport::refusal(result), call);
         else
-            report->notSent(holders, what, unsent);
+            report->notSent(holders, what, unsent, call);
     }
     // Only what reached the controller changes how it counts.
     const bool critical = SettingsDlg::isCriticalChange(before, *motor);

@@ -49,7 +49,8 @@ public:
     // what and doing name the job as the courier's lines and the dialog's line name it.
     void apply(const QString& afterwards, const QString& what, const QString& doing, ApplyDone done = {});
     // A job whose steps read all (SettingsJob::readAll) among others: taken as read(true) takes
-    // it. done gets the job after it was taken, or told as cut short; not when it was dropped.
+    // it. done gets the job after it was taken, or told as cut short; a job dropped (Cancel, the
+    // close) as cut short, nothing taken.
     // Cut short or not sent, a job that changes what the controller holds (Restore) asks for a
     // whole read before Apply; one that does not (Save to flash) leaves the pages as they are.
     enum class WhenCut { AskForRead, KeepPages };

@@ -135,19 +135,22 @@ void StagePages::takeApply(const SettingsJob& job, bool noneSent, const QString&
         const result_t result = job.stageWrites[size_t(index)];
         const bool sent = !noneSent && !job.stageUnsent[size_t(index)];
         const QList<P> holders = pagesHoldingEdit(dialog, *stageSettings, index);
-        const QString what = dialog.pageTitles(holders, StageSettings::recordSetName(index));
+        const char* record = StageSettings::recordSetName(index);
+        const QString what = dialog.pageTitles(holders, record);
+        const QString call = QString::fromLatin1(record);
         if (sent && (result == result_ok || result == result_value_error)) {
             stageSettings->takeRecord(written, index);
             stageSettings->valid[index] = written.valid[index];
+            report->written(what, call);
             if (result == result_value_error)
-                report->corrected(what);
+                report->corrected(what, call);
             continue;
         }
         // Not written: the record stays the positioner's, the edit the page's, for the next Apply.
         if (sent)
-            report->notApplied(holders, what, ApplyReport::refusal(result));
+            report->notApplied(holders, what, ApplyReport::refusal(result), call);
         else
-            report->notSent(holders, what, unsentWhy);
+            report->notSent(holders, what, unsentWhy, call);
     }
     const int name = StageSettings::StageNameRecord;
     const result_t nameResult = job.stageWrites[size_t(name)];

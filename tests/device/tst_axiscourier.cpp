@@ -59,11 +59,10 @@ static QStringList calls()
 static void putBordersBackAfterStops(DeviceInterface& device, device_t id)
 {
     if (DeviceInterface::callsRefusedHere())
-        AxisCourier::afterStops([&device, id] {
+        AxisCourier::afterStops(QStringLiteral("Zero's borders were not put back"), [&device, id] {
             edges_settings_t edges{};
-            if (device.get_edges_settings(id, &edges) == result_ok)
-                device.set_edges_settings(id, &edges);
-            putBordersBackAfterStops(device, id);
+            const result_t read = device.get_edges_settings(id, &edges);
+            return read == result_ok ? device.set_edges_settings(id, &edges) : read;
         });
 }
 
@@ -246,16 +245,24 @@ private slots:
         QTest::newRow("the close ends a cut Zero being put right")
             << "undo STOP hold:get_edges_settings release move closing free:get_edges_settings" << false
             << QStringList{"stop"}
-            << QStringList{"SN 1: Zero not sent: Stop came first.", "SN 1: Move to was not sent: the window closed."}
+            << QStringList{"SN 1: Zero not sent: Stop came first.", "SN 1: Move to was not sent: the window closed.",
+                           "SN 1: Zero's borders were not put back: the window closed."}
             << QStringList{"undo -1", "STOP 0", "move -1"};
+        QTest::newRow("a cut Zero put right meets a busy gateway: told, never left for a later command")
+            << "undo +1000 idle release move" << false << QStringList{"move"}
+            << QStringList{"SN 1: Zero was not sent: the controller was busy for 1 s.",
+                           "SN 1: Zero's borders were not put back: the controller was busy for 1 s."}
+            << QStringList{"undo -1", "move 0"};
         // The queue full, a jog's release takes the place of the newest command waiting.
         const QStringList moves = QVector<QString>(AxisCourier::queueLimit - 1, "move").toList();
         QTest::newRow("a release with the queue full")
             << QStringLiteral("%1*move key").arg(AxisCourier::queueLimit) << false << moves + QStringList{"sstp"}
             << QStringList{"SN 1: Move to not sent: Jog release came first."}
             << QStringList{"move -1"} + QStringList(moves).replaceInStrings("move", "move 0") + QStringList{"key 0"};
-        QTest::newRow("a settings read goes in its turn; what it read is taken in its reply")
-            << "move read" << false << QStringList{"move"} << QStringList{} << QStringList{"move 0", "read 0 taken"};
+        QTest::newRow("a settings read waits its turn past 1 s, a move does not; what it read is taken in its reply")
+            << "move read +1000" << false << QStringList{}
+            << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s."}
+            << QStringList{"move -1", "read 0 taken"};
         QTest::newRow("a stop ends a settings read; the model keeps what it held")
             << "read STOP" << false << QStringList{"stop"}
             << QStringList{"SN 1: Reading the settings not sent: Stop came first."} << QStringList{"read -1 kept", "STOP 0"};
@@ -340,10 +347,9 @@ private slots:
                                              scaledMs(5000));
                 } else if (step == "read") {
                     auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Settings, ControllerIdentity(), model);
-                    courier.send(
-                        AxisCourier::Kind::Command, QStringLiteral("Reading the settings"),
-                        [read, &handle](DeviceInterface& device, device_t) { return read->run(device, handle); }, nullptr,
-                        [&got, &model, read](result_t result) {
+                    ReconnectRead::send(
+                        courier, QStringLiteral("Reading the settings"), read, &handle, &courier,
+                        [&got, &model, read](result_t result, AxisCourier::Outcome) {
                             model.takeBasicRecordsRead(read->settings);
                             const bool valid = model.valid[MotorSettings::EngineRecord];
                             const bool changed = model.engine.NomSpeed != 4321;

@@ -70,6 +70,7 @@ private slots:
         // The pause has begun (the tick's next test would see it) but waits for the tick's end.
         QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
         QVERIFY(!returned);
+        QVERIFY(!Pause(&x, std::chrono::milliseconds(20)).held()); // a bounded wait gives up, and knows it
         tickEnded = true;
         Pause::endTick(&x);
         QTRY_VERIFY_WITH_TIMEOUT(returned, scaledMs(5000));

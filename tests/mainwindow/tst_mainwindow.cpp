@@ -344,6 +344,7 @@ private slots:
         QTest::newRow("Save to flash while polling reads slowly") << "flash";
         QTest::newRow("Save to flash behind a held read, then 0.8-2.5 s a call") << "slow";
         QTest::newRow("opened, a record's read held 2 s: the axis stays shown") << "shown";
+        QTest::newRow("lost in a read at 0.8 s a call, plugged: the controls come back") << "plug";
     }
 
     void settingsDialogNeverHoldsTheWindow()
@@ -370,6 +371,22 @@ private slots:
             auto* line = dialog->findChild<QLabel*>(QStringLiteral("transferLbl"));
             QVERIFY2(line->isVisible() && line->text().startsWith("Reading the settings of SN 10001 was cut short"),
                      qPrintable(line->text()));
+        } else if (act == "plug") {
+            // Polling holds the controller longer than a command may wait to start.
+            window->pollingThread()->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
+            slowEveryCall(axis, 800, 1500);
+            const int reads = trovsim_call_count(axis, "get_stage_name");
+            form->settingsBtn->click();
+            QTRY_VERIFY_WITH_TIMEOUT(trovsim_call_count(axis, "get_stage_name") > reads, scaledMs(30000));
+            QCOMPARE(trovsim_unplug(axis), 0);
+            QVERIFY(settled(*dialog, 30000));
+            trovsim_journal_clear();
+            QCOMPARE(trovsim_plug(axis, 0), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(form->moveBtn->isEnabled(), scaledMs(90000));
+            // Within 15 s, polling's reads aside, and no line blames the controller for the read.
+            QVERIFY(journalCalls(axis, "get_status") <= 18);
+            QCOMPARE(takeLogMessages(*log).filter("busy"), QStringList());
+            trovsim_clear_faults();
         } else if (act == "flash" || act == "slow") {
             form->settingsBtn->click();
             QVERIFY(settled(*dialog));
@@ -460,6 +477,7 @@ private slots:
         StageSettings* stage = window->settingsDialog()->stageSettings;
         std::memset(stage->stageName.PositionerName, 0, sizeof stage->stageName.PositionerName);
         trovsim_journal_clear();
+        feed(sample(0)); // the controls' read first; the positioner's records after it
         if (!held.isEmpty()) {
             HeldCall read(axis, held.constData(), scaledMs(2000));
             QVERIFY(goesOnWhileHeld(read, [this] { post(0); }));

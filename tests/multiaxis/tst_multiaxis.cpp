@@ -25,6 +25,7 @@
 
 #include "support/HeldCall.h"
 #include "support/MultiaxisWindowRig.h"
+#include "support/SimulatedAxis.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/UpdateThread.h"
@@ -1165,7 +1166,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
     QTest::newRow("Y's Save to flash behind a held read, then 0.8-2.5 s a call") << "flash";
     QTest::newRow("X's settings opened, its read held: Y and Z polled on") << "others";
     QTest::newRow("X's records slow: its own status shown between them") << "own";
-    QTest::newRow("X slow, unplugged during its read and plugged back, STOP") << "lost";
+    QTest::newRow("X slow, unplugged during its read and plugged back at 0.8 s a call, STOP") << "lost";
 }
 
 void tst_multiaxis::slowControllerNeverHoldsTheWindow()
@@ -1241,11 +1242,16 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         delay(1, 1500, {"command_save_settings"});
         const int saves = calls(1, "command_save_settings");
         dialog.findChild<QPushButton*>(QStringLiteral("saveFlashBtn"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(transfer->text(), QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller."),
-                                  scaledMs(5000));
+        const QString waits = QStringLiteral("Saving the settings of SN 10002 to flash waits for the controller.");
+        QTRY_COMPARE_WITH_TIMEOUT(transfer->text(), waits, scaledMs(5000));
+        auto* line = w.findChild<MessageLine*>(QStringLiteral("messageLine"));
+        line->takeLogLines();
+        QVERIFY(line->shownLine().endsWith(waits));
         read.release();
         QTRY_COMPARE_WITH_TIMEOUT(calls(1, "command_save_settings"), saves + 1, scaledMs(30000));
         QVERIFY(settled(dialog, scaledMs(30000)));
+        line->takeLogLines(); // its wait is over: the line no longer says it
+        QVERIFY(!line->shownLine().contains(waits));
         return;
     }
     const int others[2] = {(slow + 1) % 3, (slow + 2) % 3};
@@ -1287,8 +1293,15 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
             return QTest::qWaitFor([&] { return (lines += takeLogMessages(log)).contains(line); }, scaledMs(10000));
         };
         QVERIFY(told(QStringLiteral("SN 10001 is lost; its motion controls are off until it is back.")));
+        // Back, its settings read once: within 15 s, polling's reads aside, and never told busy.
+        slowEveryCall(axisNames[0], 800, 1500);
+        trovsim_journal_clear();
+        const int names = calls(0, "get_controller_name");
         QCOMPARE(trovsim_plug(axisNames[0], 0), 0);
         QVERIFY(told(QStringLiteral("SN 10001 is back.")));
+        QTRY_VERIFY_WITH_TIMEOUT(calls(0, "get_controller_name") > names && rig.settle(0), scaledMs(90000));
+        QVERIFY(w.spinBox_moveTo[0]->isEnabled() && journalCalls(axisNames[0], "get_status") <= 18);
+        QCOMPARE((lines += takeLogMessages(log)).filter("busy"), QStringList());
         stop->click();
         QTRY_VERIFY_WITH_TIMEOUT(calls(0, "command_stop") > stops[0], scaledMs(5000));
     } else {

@@ -8,7 +8,10 @@
 #include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "device/SharedFlags.h"
+#include "device/ControllerIdentity.h"
 #include "settings_model/MotorSettings.h"
+#include "settings_model/SettingsJob.h"
+#include "settings_model/StageSettings.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "support/SimulatedAxis.h"
 #include "support/TestTime.h"
@@ -273,6 +276,8 @@ private slots:
         QTest::newRow("basic read, controller gone") << 0 << QByteArray("get_engine_settings") << -4 << 1 << 1;
         QTest::newRow("full read, controller gone") << 1 << QByteArray("get_entype_settings") << -4 << 1 << 1;
         QTest::newRow("write, controller gone") << 2 << QByteArray("set_entype_settings") << -4 << 1 << 0;
+        // The dialog's write: what never went is told unsent, not written.
+        QTest::newRow("settings job's write, controller gone") << 3 << QByteArray("set_entype_settings") << -4 << 1 << 0;
     }
 
     void everyTransferReportsTheFirstFailure()
@@ -288,10 +293,14 @@ private slots:
         const int firstBefore = trovsim_call_count(axis, first.constData());
         QCOMPARE(trovsim_force_result(axis, first.constData(), answer, 3), 0);
         QCOMPARE(trovsim_force_result(axis, last.constData(), result_error, 3), 0);
+        SettingsJob job(settings, StageSettings(&handle, gateway.get()), ControllerIdentity(), &handle);
+        job.writeMotor();
         const result_t result = transfer == 0   ? settings.readBasicFromDevice()
                                 : transfer == 1 ? settings.readFromDevice(true)
-                                                : settings.writeToDevice();
+                                : transfer == 2 ? settings.writeToDevice()
+                                                : job.run(*gateway);
         QCOMPARE(result, result_t(answer));
+        QVERIFY(job.motorUnsent[MotorSettings::ControllerNameRecord]); // before it ran too
         QTEST(trovsim_call_count(axis, first.constData()) - firstBefore, "firstCalls");
         QTEST(trovsim_call_count(axis, last.constData()), "lastCalls");
     }

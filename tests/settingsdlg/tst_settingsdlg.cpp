@@ -836,6 +836,8 @@ private slots:
         QTest::newRow("Apply, Escape") << "Apply" << QByteArray("set_secure_settings") << "Escape";
         QTest::newRow("Ok, Escape") << "Ok" << QByteArray("set_secure_settings") << "Escape";
         QTest::newRow("Apply, Cancel") << "Apply" << QByteArray("set_secure_settings") << "Cancel";
+        // Stepper motor's engine record written, its move record not: each named by its record.
+        QTest::newRow("Apply, Cancel between a page's two records") << "Apply" << QByteArray("set_engine_settings") << "Cancel";
         QTest::newRow("Ok, title bar's close") << "Ok" << QByteArray("set_secure_settings") << "close";
         // Behind a call of the axis still under way: nothing of it was written.
         QTest::newRow("Apply, Escape before it began") << "Apply" << QByteArray("get_status") << "Escape";
@@ -878,6 +880,10 @@ private slots:
             for (P page : stop ? QList<P>{P::Borders, P::Pid}
                                : QList<P>{P::Borders, P::MaximumRatings, P::Power, P::Brake, P::HomePosition})
                 QVERIFY(editPage(shown, page) >= 0);
+            if (held == "set_engine_settings") {
+                QCOMPARE(editPage(shown, P::StepperMotor), int(MotorSettings::EngineRecord));
+                nudge(shown.page(P::StepperMotor)->findChild<QWidget*>(QStringLiteral("accelBox")));
+            }
         }
         takeLogMessages(log);
         trovsim_journal_clear();
@@ -937,17 +943,22 @@ private slots:
             // The dialog has gone; the box and the log name what was written and what not.
             QVERIFY(!shown.isVisible());
             QCOMPARE(prompter.parents, QList<QWidget*>{&controlWindow});
-            const bool began = held == "set_secure_settings";
-            QCOMPARE(setCalls(), began ? QStringList({"set_edges_settings", "set_secure_settings"}) : QStringList());
+            const bool began = held.startsWith("set_");
+            const bool engine = held == "set_engine_settings";
+            QCOMPARE(setCalls().size(), !began ? 0 : engine ? 3 : 2);
             QCOMPARE(prompter.texts.size(), 1);
             const QStringList logged = takeLogMessages(log);
-            const QStringList pages{"Borders", "Maximum ratings", "Power management", "Brake control", "Home position"};
+            QStringList pages{"Borders", "Maximum ratings", "Power management", "Brake control", "Home position"};
+            if (engine)
+                pages << "Stepper motor (move settings)";
             for (const QString& page : pages.mid(began ? 2 : 0)) {
                 const QString named = page + ": the dialog was closed before it was written";
                 QVERIFY2(prompter.texts[0].contains(named + "\n"), qPrintable(prompter.texts[0]));
                 QVERIFY2(logged.contains(named + "; not applied"), qPrintable(logged.join('|')));
             }
-            QVERIFY2(prompter.texts[0].contains("These were applied: Borders, Maximum ratings.") == began,
+            const QString applied = QStringLiteral("These were applied: Borders, Maximum ratings%1.")
+                                        .arg(engine ? ", Stepper motor (engine settings)" : "");
+            QVERIFY2(prompter.texts[0].contains(applied) == began && logged.contains(applied) == began,
                      qPrintable(prompter.texts[0]));
             return;
         }
@@ -979,6 +990,8 @@ private slots:
         if (save) {
             QVERIFY2(!stop || (line->isVisible() && line->text().contains(how + "keep their values.")),
                      qPrintable(line->text()));
+            // Cancelled, it says so in the log: the dialog has gone.
+            QCOMPARE(takeLogMessages(log).contains(doing + " was cancelled: nothing was saved to flash."), !stop);
             return;
         }
         QVERIFY2(line->isVisible() && line->text().contains(how + "show the settings read before."),

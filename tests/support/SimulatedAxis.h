@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "device/DeviceInterface.h"
 #include "device/UpdateThread.h"
@@ -43,6 +44,29 @@ inline void closeAndRelease(std::unique_ptr<UpdateThread>& poller, std::unique_p
         poller->stopRequest = true;
     poller.reset();
     closeAndRelease(gateway, handle);
+}
+
+// Every library call of the axis but its commands takes ms from now on, as on a slow controller,
+// and a status read statusMs.
+inline void slowEveryCall(const char* axis, int ms, int statusMs)
+{
+    std::vector<const char*> calls{"get_status", "get_chart_data", "get_analog_data", "get_firmware_version",
+                                   "get_bootloader_version", "get_serial_number", "get_device_information"};
+#define SLOW_RECORD(name) calls.push_back("get_" #name), calls.push_back("set_" #name);
+    DEVICE_INTERFACE_RECORDS(SLOW_RECORD)
+#undef SLOW_RECORD
+    for (const char* call : calls)
+        trovsim_delay_call(axis, call, call == calls.front() ? statusMs : ms, -1);
+}
+
+// The calls of the axis the simulator's journal holds, but those of function `except`.
+inline int journalCalls(const char* axis, const char* except)
+{
+    int count = 0;
+    trovsim_call_t call{};
+    for (int i = 0; i < trovsim_journal_size(); ++i)
+        count += trovsim_journal_entry(i, &call) == 0 && !qstrcmp(call.device, axis) && qstrcmp(call.function, except);
+    return count;
 }
 
 // The command the controller says it runs (MVCMD_LEFT, ...), 0 while it stands.
