@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "device/AxisCourier.h"
+#include "device/ControllerPollingPause.h"
 #include "device/MotionRules.h"
+#include "device/SharedFlags.h"
+#include "device/UpdateThread.h"
 #include "settings_model/ReconnectRead.h"
 #include "support/GatewayWaits.h"
 #include "support/SimulatedAxis.h"
@@ -176,9 +179,12 @@ private slots:
             << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
                            "SN 1: Stop sent, 1 s after it was pressed."}
             << QStringList{"STOP 0"};
-        QTest::newRow("a newer STOP counts from its own press")
-            << "move STOP +600 STOP +600" << false << QStringList{"stop"} << QStringList{"SN 1: Move to not sent: Stop came first."}
-            << QStringList{"move -1", "STOP 0", "STOP 0"};
+        QTest::newRow("a STOP merged into a waiting one counts from the first press")
+            << "hold:command_move move release STOP +600 STOP +600 free:command_move" << false
+            << QStringList{"move", "stop"}
+            << QStringList{"SN 1: Stop still waits: the controller has not answered for 1.2 s.",
+                           "SN 1: Stop sent, 1.2 s after it was pressed."}
+            << QStringList{"move 0", "STOP 0", "STOP 0"};
         QTest::newRow("a stop lost with its controller goes once it is open again")
             << "lose STOP release close +1800 reopen" << false << QStringList{"stop"}
             << QStringList{"SN 1: Stop waits for the controller to come back.", "SN 1: Stop sent, 1.8 s after it was pressed."}
@@ -233,11 +239,12 @@ private slots:
             << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
                            "SN 1: Stop sent, 1 s after it was pressed."}
             << QStringList{"STOP 0"};
-        QTest::newRow("a soft stop that powers a standing axis off says so")
-            << "Soft +1000" << false << QStringList{"power_off"}
+        QTest::newRow("a soft stop that powers a standing axis off says so, timed to its command")
+            << "hold:command_zero zero release hold:get_status Soft +1000 free:command_zero +500 free:get_status" << false
+            << QStringList{"zero", "power_off"}
             << QStringList{"SN 1: Soft stop still waits: the controller has not answered for 1 s.",
-                           "SN 1: Soft stop on a standing axis: power off sent, 1 s after it was pressed."}
-            << QStringList{"Soft 0"};
+                           "SN 1: Soft stop on a standing axis: power off sent, 1.5 s after it was pressed."}
+            << QStringList{"zero 0", "Soft 0"};
         QTest::newRow("a STOP while a cut Zero is put right goes before the rest of it")
             << "undo STOP hold:get_edges_settings release STOP free:get_edges_settings" << false
             << QStringList{"stop", "stop", "set_edges_settings"} << QStringList{"SN 1: Zero not sent: Stop came first."}
@@ -471,6 +478,78 @@ private slots:
         QTEST(calls(), "order");
         QCOMPARE(takeLogMessages(polling.log), QStringList{});
         closeAndRelease(gateway, handle);
+    }
+
+    // Polling running, each of its status reads held as a slow one is, its chart read after it:
+    // a STOP pressed as one ends is the next call, whatever the courier was doing: a Move
+    // waiting for the gateway, a transfer waiting in its polling pause for polling's turn. Forty
+    // presses each.
+    void stopGoesBeforeTheNextPoll_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("a Move waiting") << false;
+        QTest::newRow("a transfer in its polling pause") << true;
+    }
+    void stopGoesBeforeTheNextPoll()
+    {
+        QFETCH(bool, transfer);
+        MessageLog log;
+        messageLog = &log;
+        std::unique_ptr<DeviceInterface> gateway;
+        std::atomic<device_t> handle{openOnFreshSimulator(gateway, axis)};
+        QVERIFY(handle != -1);
+        // Polling's turn is due at every record's end.
+        std::atomic<qint64> turns{0};
+        ControllerPollingPause::setClock([&turns] { return turns += ControllerPollingPause::turnIntervalMs; });
+        auto polling = std::make_unique<UpdateThread>(1, nullptr, &handle, axis, gateway.get());
+        polling->setTiming(UpdateThread::Timing{20, 500, 1000});
+        chartRecording = true;
+        const auto cleanUp = qScopeGuard([&] {
+            chartRecording = false;
+            trovsim_clear_faults();
+            closeAndRelease(polling, gateway, handle);
+            ControllerPollingPause::setClock({});
+            messageLog = nullptr;
+        });
+        polling->start();
+        GatewayWaits waits;
+        QStringList late;
+        {
+            AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
+            const auto stop = [](DeviceInterface& device, device_t id) { return device.command_stop(id); };
+            const auto records = [&handle](DeviceInterface& device, device_t) {
+                while (!DeviceInterface::callsRefusedHere()) {
+                    const ControllerPollingPause pause(&handle);
+                    engine_settings_t engine{};
+                    device.get_engine_settings(handle.load(), &engine);
+                }
+                return result_error;
+            };
+            for (int press = 0; press < 40; ++press) {
+                QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
+                const int waited = GatewayWaits::count();
+                if (transfer)
+                    courier.send(AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"), records);
+                QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+                if (!transfer) {
+                    courier.send(AxisCourier::Kind::Motion, QStringLiteral("Move to"),
+                                 [](DeviceInterface& device, device_t id) { return device.command_move(id, 100, 0); });
+                    QVERIFY(QTest::qWaitFor([&] { return GatewayWaits::count() > waited; }, scaledMs(5000)));
+                }
+                trovsim_journal_clear();
+                courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"), stop);
+                // The read under way ends a moment after the press, or just as it comes.
+                for (volatile int spin = press * 2000; spin > 0; --spin) {
+                }
+                QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return courier.idle() && trovsim_call_count(axis, "command_stop") > press; }, scaledMs(5000)));
+                const QStringList after = calls().mid(0, calls().indexOf("command_stop") + 1);
+                if (after != QStringList{"get_status", "command_stop"})
+                    late << after.join(' ');
+            }
+        }
+        QCOMPARE(late, QStringList());
     }
 };
 

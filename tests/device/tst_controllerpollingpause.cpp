@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "device/ControllerPollingPause.h"
+#include "device/DeviceInterface.h"
 #include "tests/device/PollingTestSupport.h"
 #include "trovsim.h"
 
@@ -76,48 +77,100 @@ private slots:
         QVERIFY(!Pause::beginTick(&x));
     }
 
-    // A tick a pause turned away is called for when the pause goes, and runs before the next
-    // pause begins: a transfer paused record by record lets the axis' display move on.
+    // A tick a pause turned away is called for when the pause goes, once polling has had no turn
+    // for a while and for three times its last tick. A pause that gives turns (a transfer's)
+    // lets it read before its own work, and no other tick after it; any other pause begins at
+    // once and the tick comes after it. The polling clock is stepped: nothing here is timed.
     void aTickTurnedAwayRunsBeforeTheNextPause()
     {
         std::atomic<device_t> x{1};
         std::atomic<int> called{0};
-        std::atomic<bool> tickEnded{false}, pausing{false};
+        qint64 now = 1000;
         std::future<bool> next;
+        Pause::setClock([&now] { return now; });
         Pause::setTickCaller(&x, [&called] { ++called; });
         // A failure leaves early: nothing is owed then, and the pause goes.
         const Finally unset([&x, &next] {
             Pause::setTickCaller(&x, {});
             if (next.valid())
                 next.wait();
+            Pause::setClock({});
         });
+        const auto tick = [&x, &now](qint64 ms) {
+            const bool began = Pause::beginTick(&x);
+            now += ms;
+            if (began)
+                Pause::endTick(&x);
+            return began;
+        };
+        const auto turnedAwayFor = [&](qint64 ms) {
+            auto pause = std::make_unique<Pause>(&x);
+            const bool away = !Pause::beginTick(&x);
+            now += ms;
+            pause.reset();
+            return away;
+        };
+        QVERIFY(tick(100));
         { Pause untouched(&x); }
         QCOMPARE(called.load(), 0); // no tick came meanwhile: none is owed
-        auto first = std::make_unique<Pause>(&x);
-        QVERIFY(!Pause::beginTick(&x));
-        first.reset();
+        QVERIFY(turnedAwayFor(Pause::turnIntervalMs - 1));
+        QCOMPARE(called.load(), 0);
+        QVERIFY(turnedAwayFor(1));
         QCOMPARE(called.load(), 1);
 
-        // The owed tick gets in, and the next pause begins only once it has ended.
-        next = std::async(std::launch::async, [&] {
-            pausing = true;
-            Pause pause(&x);
-            return tickEnded.load();
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
+        // The owed tick reads on while a courier's pause that gives turns waits for it, and no
+        // tick gets in after it. A courier's pause ends at its call bar, a tick under way or not.
+        std::atomic<bool> bar{false};
+        std::atomic<bool> pausing{false};
+        std::promise<void> letGo;
+        const auto courierPause = [&](bool givesTurns) {
+            DeviceInterface::setThreadCallBar(&bar);
+            Pause::setGivesTurns(givesTurns);
+            {
+                Pause pause(&x);
+                pausing = true;
+                if (givesTurns)
+                    letGo.get_future().wait();
+            }
+            Pause::setGivesTurns(false);
+            DeviceInterface::setThreadCallBar(nullptr);
+            return true;
+        };
         QVERIFY(Pause::beginTick(&x));
-        tickEnded = true;
+        next = std::async(std::launch::async, courierPause, true);
+        QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
+        QVERIFY(!Pause::tickMustStop(&x));
+        QVERIFY(!pausing);
+        now += 700;
         Pause::endTick(&x);
-        QCOMPARE(next.wait_for(std::chrono::milliseconds(scaledMs(5000))), std::future_status::ready);
+        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
+        QVERIFY(!Pause::beginTick(&x));
+        letGo.set_value();
         QVERIFY(next.get());
+        pausing = false;
+        QVERIFY(Pause::beginTick(&x));
+        next = std::async(std::launch::async, courierPause, false);
+        QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
+        QVERIFY(Pause::tickMustStop(&x));
+        bar = true;
+        Pause::wakeWaiting();
+        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
+        QVERIFY(next.get());
+        Pause::endTick(&x, false); // cut short: no turn of polling's
+
+        // The tick that read took 700 ms: polling's next turn comes 2.1 s after it, not 2 s.
+        QVERIFY(turnedAwayFor(Pause::turnIntervalMs));
+        QCOMPARE(called.load(), 1);
+        QVERIFY(turnedAwayFor(100));
+        QCOMPARE(called.load(), 2);
+        // A pause that gives no turns begins at once; the tick owed is called for after it.
+        QVERIFY(turnedAwayFor(0));
+        QCOMPARE(called.load(), 3);
 
         // A polling thread that stops is owed nothing: a pause then waits for no tick.
-        first = std::make_unique<Pause>(&x);
-        QVERIFY(!Pause::beginTick(&x));
-        first.reset();
         Pause::setTickCaller(&x, {});
         { Pause last(&x); }
-        QCOMPARE(called.load(), 2);
+        QCOMPARE(called.load(), 3);
     }
 
     void manyTicksAndPausesNeverOverlap()
