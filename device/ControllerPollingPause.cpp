@@ -29,13 +29,13 @@ struct Polling
     qint64 tickUnderWayBegan = 0;
 
     bool unused() const { return pauses == 0 && ticksInFlight == 0 && !turnedAway && !owed && !callTick; }
-    // Polling gets its turn after turnIntervalMs without one, and takes a quarter of the
-    // controller's time at most.
+    // Polling gets its turn after turnIntervalMs without one, and after two and a half times
+    // its last tick's length: a slow controller's transfer loses little to it.
     bool turnDue(qint64 now) const
     {
         const qint64 since = now - tickEnded;
         return !ticked
-               || (since >= ControllerPollingPause::turnIntervalMs && since >= 3 * (tickEnded - tickBegan));
+               || (since >= ControllerPollingPause::turnIntervalMs && 2 * since >= 5 * (tickEnded - tickBegan));
     }
 };
 

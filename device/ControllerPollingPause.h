@@ -19,11 +19,12 @@
 // hands out its sample: it comes before the constructor returns.
 //
 // A tick turned away by a pause is owed its turn once polling has had none for turnIntervalMs,
-// and for three times as long as its last tick took. On a thread that gives turns (a transfer's,
-// which pauses polling one record at a time) the next pause lets that tick run first; on any
-// other it begins at once and the tick comes after it. So the axis' display moves on during a
-// transfer, and polling takes about a quarter of the controller's time from it at most. An owed
-// tick that does not begin within a second (its thread is reconnecting) is not waited for.
+// and for two and a half times as long as its last tick took. On a thread that gives turns (a
+// transfer's, which pauses polling one record at a time) the next pause lets that tick run
+// first; on any other it begins at once and the tick comes after it. So the axis' display moves
+// on during a transfer (every 3.2 s at 0.8 s a call) while its polling costs the transfer a
+// third (a twentieth at 0.1 s a call). An owed tick that does not begin within a second (its
+// thread is reconnecting) is not waited for.
 // Pauses may overlap and nest; polling comes back when the last one is gone.
 // Never construct one on a polling thread inside its tick. On a thread with a call bar (an
 // axis' courier) every wait ends once the bar is set: whoever sets it calls wakeWaiting().

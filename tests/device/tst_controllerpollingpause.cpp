@@ -78,7 +78,7 @@ private slots:
     }
 
     // A tick a pause turned away is called for when the pause goes, once polling has had no turn
-    // for a while and for three times its last tick. A pause that gives turns (a transfer's)
+    // for a while and for longer than its last tick. A pause that gives turns (a transfer's)
     // lets it read before its own work, and no other tick after it; any other pause begins at
     // once and the tick comes after it. The polling clock is stepped: nothing here is timed.
     void aTickTurnedAwayRunsBeforeTheNextPause()
@@ -141,7 +141,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
         QVERIFY(!Pause::tickMustStop(&x));
         QVERIFY(!pausing);
-        now += 700;
+        now += 1000;
         Pause::endTick(&x);
         QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
         QVERIFY(!Pause::beginTick(&x));
@@ -158,10 +158,10 @@ private slots:
         QVERIFY(next.get());
         Pause::endTick(&x, false); // cut short: no turn of polling's
 
-        // The tick that read took 700 ms: polling's next turn comes 2.1 s after it, not 2 s.
+        // The tick that read took 1 s: polling's next turn comes 2.5 s after it, not 2 s.
         QVERIFY(turnedAwayFor(Pause::turnIntervalMs));
         QCOMPARE(called.load(), 1);
-        QVERIFY(turnedAwayFor(100));
+        QVERIFY(turnedAwayFor(500));
         QCOMPARE(called.load(), 2);
         // A pause that gives no turns begins at once; the tick owed is called for after it.
         QVERIFY(turnedAwayFor(0));
