@@ -46,6 +46,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/TypeInto.h"
 #include "support/Screenshot.h"
+#include "support/SlowController.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "common/IniSettings.h"
 #include "common/Paths.h"
@@ -1161,6 +1162,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
     QTest::newRow("Y's Save to flash behind a held read, then 0.8-2.5 s a call") << "flash";
     QTest::newRow("X's settings opened, its read held: Y and Z polled on") << "others";
     QTest::newRow("X's records slow: its own status shown between them") << "own";
+    QTest::newRow("X at 0.8 s a call and moving, its settings read: each position read shown") << "moving";
     QTest::newRow("X slow, unplugged during its read and plugged back, STOP") << "lost";
 }
 
@@ -1263,6 +1265,28 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
         openSettings();
         QVERIFY(settled(dialog, scaledMs(20000)));
         QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
+    } else if (act == "moving") {
+        // At half speed, its stage check and the read under way at the end may go unshown.
+        trovsim_set_time_scale(0.5);
+        QVERIFY(trovsim_external_command(axisNames[0], MVCMD_MOVE, 1000000, 0) == 0);
+        slowReads(axisNames[0], 800);
+        QString shown = w.curPos[0]->text();
+        int changes = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            changes += w.curPos[0]->text() != shown;
+            shown = w.curPos[0]->text();
+        });
+        look.start(10);
+        const int records = recordsRead(axisNames[0]);
+        const int reads = calls(0, "get_status");
+        openSettings();
+        QVERIFY(QTest::qWaitFor([&] { return recordsRead(axisNames[0]) >= records + 10; }, scaledMs(30000)));
+        const int polled = calls(0, "get_status") - reads;
+        QVERIFY2(changes >= 3 && changes >= polled - 2, qPrintable(QStringLiteral("%1 of %2").arg(changes).arg(polled)));
+        trovsim_clear_faults();
+        trovsim_set_time_scale(1);
+        QVERIFY(settled(dialog));
     } else if (act == "lost") {
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
         delay(0, 100, {"get_entype_settings", "get_edges_settings", "get_secure_settings", "get_engine_settings",
