@@ -88,16 +88,14 @@ std::vector<const char*> everyCall()
     return calls;
 }
 
-// The calls of the axis so far that are not its polling's.
-int ownCalls()
+// The calls of the axis so far that are not its polling's (whose only reads are of the status
+// here).
+int ownCalls(const MainWindow& window)
 {
     int calls = 0;
-    for (const char* call : everyCall()) {
-        if (std::strcmp(call, "get_status") != 0 && std::strcmp(call, "get_chart_data") != 0
-            && std::strcmp(call, "get_analog_data") != 0)
-            calls += trovsim_call_count(axis, call);
-    }
-    return calls;
+    for (const char* call : everyCall())
+        calls += trovsim_call_count(axis, call);
+    return calls - int(window.pollingThread()->statusReadsBegun());
 }
 
 void slowDown(int ms)
@@ -154,14 +152,14 @@ Figures run(MainWindow& window, SettingsDlg& dialog, int ms, int stopAfterMs, co
     });
     heartbeat.start(10);
     const int readsBefore[] = {statusReads(others[0]), statusReads(others[1]), statusReads(axis)};
-    const int callsBefore = ownCalls();
+    const int callsBefore = ownCalls(window);
     start();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < stopAfterMs && dialog.transferUnderWay())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     Figures figures;
-    const int calls = ownCalls() - callsBefore;
+    const int calls = ownCalls(window) - callsBefore;
     if (!dialog.transferUnderWay() && ms > 0 && calls > 0)
         figures.cost = bench::elapsedMs(clock) / (double(calls) * ms);
     trovsim_journal_clear();

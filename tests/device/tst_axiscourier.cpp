@@ -149,7 +149,8 @@ private slots:
                                            << QStringList{"SN 1: Stop was not sent: the window closed while the controller was busy."}
                                            << QStringList{"STOP -1"};
         QTest::newRow("Soft stop, STOP, Soft stop: the Stop goes")
-            << "Soft STOP Soft" << false << QStringList{"stop"} << QStringList{} << QStringList{"Soft 0", "STOP 0", "Soft 0"};
+            << "hold:command_zero zero release Soft STOP Soft free:command_zero" << false << QStringList{"zero", "stop"}
+            << QStringList{} << QStringList{"zero 0", "Soft 0", "STOP 0", "Soft 0"};
         QTest::newRow("commands go in the order given")
             << "move zero move" << false << QStringList{"move", "zero", "move"} << QStringList{}
             << QStringList{"move 0", "zero 0", "move 0"};
