@@ -27,11 +27,12 @@ class QTimer;
 // Stops come first: a Stop or Soft stop drops the commands still waiting (one line says which)
 // and takes the place of every stop and jog release waiting, the strongest kind winning (a Stop
 // is never weakened to a soft stop), and counts from the first press. It goes after the call
-// under way: no call another thread begins after the press goes before it. A stop the controller answers "no device" while polling
-// still has it is tried again at once and then every stopRetryMs; one that meets a lost
-// controller (or is given while none is open) waits for polling to open it again and goes then,
-// as a plain stop or soft stop, for as long as the courier lives; one the controller refuses is
-// tried refusedStopRetries times more, then told in red. A later stop is always tried itself.
+// under way: no call another thread begins after the press goes before it. A stop the
+// controller answers "no device" while polling still has it is tried again at once and then
+// every stopRetryMs; one that meets a lost controller (or is given while none is open) waits
+// for polling to open it again and goes then, as a plain stop or soft stop, for as long as the
+// courier lives; one the controller refuses is tried refusedStopRetries times more, then told
+// in red. A later stop is always tried itself.
 //
 // A command that cannot start within startLimitMs is dropped and told; once started it runs to
 // its end unless a stop cuts it. A settings transfer waits its turn as long as the controller

@@ -132,10 +132,10 @@ bool DeviceInterface::lock()
         // Read with the state held: a bar set before this call got the lock stops it here.
         if (callsBarred())
             break;
-        // A turn held for another thread's stop keeps the lock from everyone else.
-        const bool heldBack = !heldTurns.empty() && !(callBar && heldTurns.count(callBar));
-        const bool mine =
-            !heldBack && (goesFirst ? *first.begin() == turn : first.empty() && *others.begin() == turn);
+        // A turn held for a thread's stop gives it the lock before everyone else.
+        const bool mine = (callBar && heldTurns.count(callBar) > 0)
+                          || (heldTurns.empty()
+                              && (goesFirst ? *first.begin() == turn : first.empty() && *others.begin() == turn));
         // An expired deadline still takes a free lock.
         if (!held && mine) {
             if (!firstLockAllowed(scope))
@@ -158,7 +158,8 @@ bool DeviceInterface::lock()
         if (now >= deadline)
             break;
         Clock::time_point wake = announced ? deadline : std::min(deadline, announceAt);
-        // Not every bar is set with a word to the gateway (a script's stop): looked at now and then.
+        // Not every bar is set with a word to the gateway (a script's stop): looked at now and
+        // then.
         if (callBar)
             wake = std::min(wake, now + lockSlice);
         if (wake == Clock::time_point::max())

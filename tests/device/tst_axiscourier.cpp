@@ -428,127 +428,78 @@ private slots:
         closeAndRelease(gateway, handle);
     }
 
-    // A status read holds the gateway; polling goes on with its tick's next call the moment it
-    // ends, or another thread (enumeration, a script) queued for the gateway before the STOP.
+    // Polling running, a status read of it held as a slow one is, its chart read after it: a STOP
+    // pressed as the read ends is the next call, before polling's chart read and a call another
+    // thread (enumeration, a script) queued earlier, whatever the courier was doing: a Move
+    // waiting for the gateway, a transfer in its polling pause, polling's turn due. Forty presses.
     void stopGoesFirstWhenTheHeldCallEnds_data()
     {
-        QTest::addColumn<bool>("pollingGoesOn");
-        QTest::addColumn<bool>("queuedBefore");
+        QTest::addColumn<QString>("waiting");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("before polling's next call")
-            << true << false << QStringList{"get_status", "command_stop", "get_chart_data"};
+        QTest::newRow("before polling's next call") << "" << QStringList{"get_status", "command_stop", "get_chart_data"};
         QTest::newRow("before a call queued earlier")
-            << false << true << QStringList{"get_status", "command_stop", "get_serial_number"};
+            << "call" << QStringList{"get_status", "command_stop", "get_serial_number"};
+        QTest::newRow("a Move waiting") << "move" << QStringList{"get_status", "command_stop"};
+        QTest::newRow("a transfer in its polling pause") << "transfer" << QStringList{"get_status", "command_stop"};
     }
     void stopGoesFirstWhenTheHeldCallEnds()
     {
-        QFETCH(bool, pollingGoesOn);
-        QFETCH(bool, queuedBefore);
-        HeldStatusRead polling;
-        QVERIFY(polling.start([&polling, pollingGoesOn] {
-            chart_data_t chart{};
-            if (pollingGoesOn)
-                polling.gateway->get_chart_data(polling.handle.load(), &chart);
-        }));
-        std::unique_ptr<DeviceInterface>& gateway = polling.gateway;
-        std::atomic<device_t>& handle = polling.handle;
-        std::thread queued;
-        const auto ended = qScopeGuard([&queued] {
-            if (queued.joinable())
-                queued.join();
-        });
-        GatewayWaits waits;
-        if (queuedBefore) {
-            queued = std::thread([&] {
-                const DeviceInterface::LockWait patient{QDeadlineTimer(QDeadlineTimer::Forever)};
-                uint32_t serial = 0;
-                gateway->get_serial_number(handle.load(), &serial);
-            });
-            QTRY_COMPARE_WITH_TIMEOUT(GatewayWaits::count(), 1, scaledMs(5000));
-        }
-        {
-            AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
-            courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
-                         [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
-            QTRY_COMPARE_WITH_TIMEOUT(GatewayWaits::count(), queuedBefore ? 2 : 1, scaledMs(5000));
-            QVERIFY(polling.release());
-            QTRY_VERIFY_WITH_TIMEOUT(courier.idle(), scaledMs(5000));
-        }
-        if (queued.joinable())
-            queued.join();
-        QTEST(calls(), "order");
-        QCOMPARE(takeLogMessages(polling.log), QStringList{});
-        closeAndRelease(gateway, handle);
-    }
-
-    // Polling running, each of its status reads held as a slow one is, its chart read after it:
-    // a STOP pressed as one ends is the next call, whatever the courier was doing: a Move
-    // waiting for the gateway, a transfer waiting in its polling pause for polling's turn. Forty
-    // presses each.
-    void stopGoesBeforeTheNextPoll_data()
-    {
-        QTest::addColumn<bool>("transfer");
-        QTest::newRow("a Move waiting") << false;
-        QTest::newRow("a transfer in its polling pause") << true;
-    }
-    void stopGoesBeforeTheNextPoll()
-    {
-        QFETCH(bool, transfer);
-        MessageLog log;
-        messageLog = &log;
+        QFETCH(QString, waiting);
+        QFETCH(QStringList, order);
         std::unique_ptr<DeviceInterface> gateway;
         std::atomic<device_t> handle{openOnFreshSimulator(gateway, axis)};
-        QVERIFY(handle != -1);
-        // Polling's turn is due at every record's end.
         std::atomic<qint64> turns{0};
         ControllerPollingPause::setClock([&turns] { return turns += ControllerPollingPause::turnIntervalMs; });
         auto polling = std::make_unique<UpdateThread>(1, nullptr, &handle, axis, gateway.get());
         polling->setTiming(UpdateThread::Timing{20, 500, 1000});
         chartRecording = true;
-        const auto cleanUp = qScopeGuard([&] {
+        std::thread queued;
+        const auto ended = qScopeGuard([&] {
+            if (queued.joinable())
+                queued.join();
             chartRecording = false;
-            trovsim_clear_faults();
             closeAndRelease(polling, gateway, handle);
             ControllerPollingPause::setClock({});
-            messageLog = nullptr;
         });
         polling->start();
         GatewayWaits waits;
         QStringList late;
-        {
-            AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
-            const auto stop = [](DeviceInterface& device, device_t id) { return device.command_stop(id); };
-            const auto records = [&handle](DeviceInterface& device, device_t) {
-                while (!DeviceInterface::callsRefusedHere()) {
-                    const ControllerPollingPause pause(&handle);
-                    engine_settings_t engine{};
-                    device.get_engine_settings(handle.load(), &engine);
-                }
-                return result_error;
-            };
-            for (int press = 0; press < 40; ++press) {
-                QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
-                const int waited = GatewayWaits::count();
-                if (transfer)
-                    courier.send(AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"), records);
-                QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
-                if (!transfer) {
-                    courier.send(AxisCourier::Kind::Motion, QStringLiteral("Move to"),
-                                 [](DeviceInterface& device, device_t id) { return device.command_move(id, 100, 0); });
-                    QVERIFY(QTest::qWaitFor([&] { return GatewayWaits::count() > waited; }, scaledMs(5000)));
-                }
-                trovsim_journal_clear();
-                courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"), stop);
-                // The read under way ends a moment after the press, or just as it comes.
-                for (volatile int spin = press * 2000; spin > 0; --spin) {
-                }
-                QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
-                QVERIFY(QTest::qWaitFor(
-                    [&] { return courier.idle() && trovsim_call_count(axis, "command_stop") > press; }, scaledMs(5000)));
-                const QStringList after = calls().mid(0, calls().indexOf("command_stop") + 1);
-                if (after != QStringList{"get_status", "command_stop"})
-                    late << after.join(' ');
+        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
+        const bool transfer = waiting == "transfer";
+        const auto command = [transfer, &handle](DeviceInterface& device, device_t id) {
+            for (engine_settings_t engine{}; transfer && !DeviceInterface::callsRefusedHere();) {
+                const ControllerPollingPause pause(&handle);
+                device.get_engine_settings(id, &engine);
             }
+            return transfer ? result_error : device.command_move(id, 100, 0);
+        };
+        for (int press = 0; press < 40; ++press) {
+            QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
+            if (transfer)
+                courier.send(AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"), command);
+            QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+            const int waited = GatewayWaits::count();
+            if (waiting == "move")
+                courier.send(AxisCourier::Kind::Motion, QStringLiteral("Move to"), command);
+            if (waiting == "call")
+                queued = std::thread([&] {
+                    const DeviceInterface::LockWait patient{QDeadlineTimer(QDeadlineTimer::Forever)};
+                    uint32_t serial = 0;
+                    gateway->get_serial_number(handle.load(), &serial);
+                });
+            QVERIFY(QTest::qWaitFor([&] { return transfer || waiting.isEmpty() || GatewayWaits::count() > waited; },
+                                    scaledMs(5000)));
+            trovsim_journal_clear();
+            courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
+                         [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
+            for (volatile int spin = press * 2000; spin > 0; --spin) { // the read ends just after the press
+            }
+            QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
+            QVERIFY(QTest::qWaitFor([&] { return courier.idle() && calls().size() >= order.size(); }, scaledMs(5000)));
+            if (queued.joinable())
+                queued.join();
+            if (calls().mid(0, order.size()) != order)
+                late << calls().join(' ');
         }
         QCOMPARE(late, QStringList());
     }

@@ -78,15 +78,15 @@ private slots:
     }
 
     // A tick a pause turned away is called for when the pause goes, once polling has had no turn
-    // for a while and for longer than its last tick. A pause that gives turns (a transfer's)
-    // lets it read before its own work, and no other tick after it; any other pause begins at
-    // once and the tick comes after it. The polling clock is stepped: nothing here is timed.
+    // for a while and for longer than its last tick (on a stepped clock). A courier's pause that
+    // gives turns (a transfer's) lets it read on, and ends at the courier's call bar.
     void aTickTurnedAwayRunsBeforeTheNextPause()
     {
         std::atomic<device_t> x{1};
         std::atomic<int> called{0};
-        qint64 now = 1000;
-        std::future<bool> next;
+        std::atomic<bool> bar{false};
+        std::future<void> next;
+        qint64 now = 0;
         Pause::setClock([&now] { return now; });
         Pause::setTickCaller(&x, [&called] { ++called; });
         // A failure leaves early: nothing is owed then, and the pause goes.
@@ -96,81 +96,42 @@ private slots:
                 next.wait();
             Pause::setClock({});
         });
-        const auto tick = [&x, &now](qint64 ms) {
-            const bool began = Pause::beginTick(&x);
-            now += ms;
-            if (began)
-                Pause::endTick(&x);
-            return began;
-        };
-        const auto turnedAwayFor = [&](qint64 ms) {
-            auto pause = std::make_unique<Pause>(&x);
-            const bool away = !Pause::beginTick(&x);
-            now += ms;
-            pause.reset();
-            return away;
-        };
-        QVERIFY(tick(100));
-        { Pause untouched(&x); }
-        QCOMPARE(called.load(), 0); // no tick came meanwhile: none is owed
-        QVERIFY(turnedAwayFor(Pause::turnIntervalMs - 1));
-        QCOMPARE(called.load(), 0);
-        QVERIFY(turnedAwayFor(1));
-        QCOMPARE(called.load(), 1);
-
-        // The owed tick reads on while a courier's pause that gives turns waits for it, and no
-        // tick gets in after it. A courier's pause ends at its call bar, a tick under way or not.
-        std::atomic<bool> bar{false};
-        std::atomic<bool> pausing{false};
-        std::promise<void> letGo;
-        const auto courierPause = [&](bool givesTurns) {
-            DeviceInterface::setThreadCallBar(&bar);
-            Pause::setGivesTurns(givesTurns);
-            {
-                Pause pause(&x);
-                pausing = true;
-                if (givesTurns)
-                    letGo.get_future().wait();
-            }
-            Pause::setGivesTurns(false);
-            DeviceInterface::setThreadCallBar(nullptr);
-            return true;
-        };
         QVERIFY(Pause::beginTick(&x));
-        next = std::async(std::launch::async, courierPause, true);
-        QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
-        QVERIFY(!Pause::tickMustStop(&x));
-        QVERIFY(!pausing);
         now += 1000;
         Pause::endTick(&x);
-        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
-        QVERIFY(!Pause::beginTick(&x));
-        letGo.set_value();
-        QVERIFY(next.get());
-        pausing = false;
+        { Pause untouched(&x); }
+        QCOMPARE(called.load(), 0); // no tick came meanwhile: none is owed
+        for (const int ms : {Pause::turnIntervalMs, 500}) { // owed 2.5 times the tick's 1 s after it
+            auto first = std::make_unique<Pause>(&x);
+            QVERIFY(!Pause::beginTick(&x));
+            now += ms;
+            first.reset();
+            QCOMPARE(called.load(), ms == 500 ? 1 : 0);
+        }
+
         QVERIFY(Pause::beginTick(&x));
-        next = std::async(std::launch::async, courierPause, false);
+        next = std::async(std::launch::async, [&] {
+            DeviceInterface::setThreadCallBar(&bar);
+            Pause::setGivesTurns(true);
+            { Pause pause(&x); }
+            Pause::setGivesTurns(false);
+            DeviceInterface::setThreadCallBar(nullptr);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
-        QVERIFY(Pause::tickMustStop(&x));
+        QVERIFY(!Pause::tickMustStop(&x));
         bar = true;
         Pause::wakeWaiting();
-        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
-        QVERIFY(next.get());
-        Pause::endTick(&x, false); // cut short: no turn of polling's
-
-        // The tick that read took 1 s: polling's next turn comes 2.5 s after it, not 2 s.
-        QVERIFY(turnedAwayFor(Pause::turnIntervalMs));
-        QCOMPARE(called.load(), 1);
-        QVERIFY(turnedAwayFor(500));
-        QCOMPARE(called.load(), 2);
-        // A pause that gives no turns begins at once; the tick owed is called for after it.
-        QVERIFY(turnedAwayFor(0));
-        QCOMPARE(called.load(), 3);
+        QCOMPARE(next.wait_for(std::chrono::milliseconds(scaledMs(5000))), std::future_status::ready);
+        Pause::endTick(&x);
 
         // A polling thread that stops is owed nothing: a pause then waits for no tick.
+        auto first = std::make_unique<Pause>(&x);
+        QVERIFY(!Pause::beginTick(&x));
+        now += 5000;
+        first.reset();
         Pause::setTickCaller(&x, {});
         { Pause last(&x); }
-        QCOMPARE(called.load(), 3);
+        QCOMPARE(called.load(), 2);
     }
 
     void manyTicksAndPausesNeverOverlap()

@@ -405,29 +405,7 @@ private slots:
             QCOMPARE(prompter.texts, QStringList());
             QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));
         } else if (act == "moving") {
-            // Moving at half speed on the real clock, every call 0.8 s: what polling reads between
-            // the records is shown, a new position at least every third record. Its stage check
-            // and the read under way at the end may go unshown.
-            trovsim_clock_manual(0);
-            trovsim_set_time_scale(0.5);
-            QVERIFY(trovsim_external_command(axis, MVCMD_MOVE, 1000000, 0) == 0);
-            slowReads(axis, 800);
-            QString shown = form->positionValue->text();
-            int changes = 0;
-            QObject scope;
-            connect(window.get(), &MainWindow::SgnSampleShown, &scope, [&] {
-                changes += form->positionValue->text() != shown;
-                shown = form->positionValue->text();
-            });
-            const int records = recordsRead(axis);
-            const int reads = trovsim_call_count(axis, "get_status");
-            form->settingsBtn->click();
-            QVERIFY(QTest::qWaitFor([&] { return recordsRead(axis) >= records + 10; }, scaledMs(30000)));
-            const int polled = trovsim_call_count(axis, "get_status") - reads;
-            QVERIFY2(changes >= 3 && changes >= polled - 2, qPrintable(QStringLiteral("%1 of %2").arg(changes).arg(polled)));
-            trovsim_clear_faults();
-            trovsim_set_time_scale(1);
-            trovsim_clock_manual(1);
+            QCOMPARE(positionsUnshownWhileRead(axis, form->positionValue, [form] { form->settingsBtn->click(); }), QString());
             QVERIFY(settled(*dialog));
         } else {
             QStringList seen;

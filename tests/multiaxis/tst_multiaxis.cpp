@@ -1251,28 +1251,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
     auto* stop = w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"));
     const quint64 windowCalls = callsOnThisThread();
     if (act == "own") {
-        // Moving at half speed: what polling reads between X's records is shown, a new position
-        // at least every third record. Its stage check and the read under way at the end may go
-        // unshown.
-        trovsim_set_time_scale(0.5);
-        QVERIFY(trovsim_external_command(axisNames[0], MVCMD_MOVE, 1000000, 0) == 0);
-        slowReads(axisNames[0], 800);
-        QString shown = w.curPos[0]->text();
-        int changes = 0;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            changes += w.curPos[0]->text() != shown;
-            shown = w.curPos[0]->text();
-        });
-        look.start(10);
-        const int records = recordsRead(axisNames[0]);
-        const int reads = calls(0, "get_status");
-        openSettings();
-        QVERIFY(QTest::qWaitFor([&] { return recordsRead(axisNames[0]) >= records + 10; }, scaledMs(30000)));
-        const int polled = calls(0, "get_status") - reads;
-        QVERIFY2(changes >= 3 && changes >= polled - 2, qPrintable(QStringLiteral("%1 of %2").arg(changes).arg(polled)));
-        trovsim_clear_faults();
-        trovsim_set_time_scale(1);
+        QCOMPARE(positionsUnshownWhileRead(axisNames[0], w.curPos[0], openSettings), QString());
         QVERIFY(settled(dialog));
     } else if (act == "lost") {
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
