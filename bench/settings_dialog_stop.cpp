@@ -4,10 +4,12 @@
 // event loop (a 10 ms heartbeat), the time from the STOP click to its command_stop's return, and
 // the status reads a second of the two other controllers, polled meanwhile as another window's
 // axes are, and of the window's own controller, from the start to the transfer's end (shown for
-// transfers of half a second or more).
+// transfers of half a second or more). A dialog opened and read whole, with no STOP, gives the
+// cost of the transfer: its time over that of its own calls, the reads of its axis' polling
+// between its records taken out.
 // Goals: no gap over 50 ms; a STOP within the call under way plus its own; the others read ten
-// times a second.
-// Usage: QT_QPA_PLATFORM=offscreen bench_settings_dialog_stop
+// times a second; a whole transfer at most 1.3 times its own calls.
+// Usage: QT_QPA_PLATFORM=offscreen bench_settings_dialog_stop [ms a call ...] (0 100 800 if none)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -85,6 +88,16 @@ std::vector<const char*> everyCall()
     return calls;
 }
 
+// The calls of the axis so far that are not its polling's (whose only reads are of the status
+// here).
+int ownCalls(const MainWindow& window)
+{
+    int calls = 0;
+    for (const char* call : everyCall())
+        calls += trovsim_call_count(axis, call);
+    return calls - int(window.pollingThread()->statusReadsBegun());
+}
+
 void slowDown(int ms)
 {
     trovsim_clear_faults();
@@ -121,11 +134,13 @@ struct Figures
     // the window's own; -1 for a transfer too short to tell.
     double othersRead = -1;
     double ownRead = -1;
+    // A transfer that ended before the STOP: its time over its own calls' at ms a call; -1 else.
+    double cost = -1;
 };
 
 // Starts the transfer, presses STOP stopAfterMs later (or when the transfer is in), and waits
 // for both.
-Figures run(MainWindow& window, SettingsDlg& dialog, int stopAfterMs, const std::function<void()>& start)
+Figures run(MainWindow& window, SettingsDlg& dialog, int ms, int stopAfterMs, const std::function<void()>& start)
 {
     double gap = 0;
     QElapsedTimer sinceBeat;
@@ -137,12 +152,16 @@ Figures run(MainWindow& window, SettingsDlg& dialog, int stopAfterMs, const std:
     });
     heartbeat.start(10);
     const int readsBefore[] = {statusReads(others[0]), statusReads(others[1]), statusReads(axis)};
+    const int callsBefore = ownCalls(window);
     start();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < stopAfterMs && dialog.transferUnderWay())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     Figures figures;
+    const int calls = ownCalls(window) - callsBefore;
+    if (!dialog.transferUnderWay() && ms > 0 && calls > 0)
+        figures.cost = bench::elapsedMs(clock) / (double(calls) * ms);
     trovsim_journal_clear();
     QElapsedTimer stopClock;
     stopClock.start();
@@ -196,11 +215,19 @@ int main(int argc, char** argv)
 
     std::printf("settings dialog with STOP 1 s after each transfer (goals: no gap over 50 ms, STOP within the "
                 "call under way plus its own, the other controllers read ten times a second)\n");
-    std::printf("%-10s %-16s %14s %16s %16s %14s %8s\n", "call", "transfer", "largest gap", "STOP to its call",
-                "others' reads/s", "own reads/s", "goal");
+    std::printf("%-10s %-16s %14s %16s %16s %14s %12s %8s\n", "call", "transfer", "largest gap",
+                "STOP to its call", "others' reads/s", "own reads/s", "time/calls", "goal");
+    std::vector<int> speeds;
+    for (int i = 1; i < argc; ++i)
+        speeds.push_back(std::atoi(argv[i]));
+    if (speeds.empty())
+        speeds = {0, 100, 800};
     bool met = true;
-    for (int ms : {0, 100, 800}) {
-        for (const char* transfer : {"open", "apply", "save to flash"}) {
+    for (int ms : speeds) {
+        for (const char* transfer : {"open", "open whole", "apply", "save to flash"}) {
+            const bool whole = std::strcmp(transfer, "open whole") == 0;
+            if (whole && ms == 0)
+                continue;
             // Each starts from a dialog read whole at normal speed.
             slowDown(0);
             dialog.hide();
@@ -208,13 +235,13 @@ int main(int argc, char** argv)
             settled(dialog);
             if (std::strcmp(transfer, "apply") == 0)
                 editPage(dialog, SettingsPage::HomePosition);
-            if (std::strcmp(transfer, "open") == 0)
+            if (std::strncmp(transfer, "open", 4) == 0)
                 dialog.hide();
             slowDown(ms);
             // The write of one edit is in before 1 s: its STOP comes halfway through its call.
             const bool apply = std::strcmp(transfer, "apply") == 0;
-            const Figures figures = run(window, dialog, apply ? ms / 2 : 1000, [&] {
-                if (std::strcmp(transfer, "open") == 0)
+            const Figures figures = run(window, dialog, ms, apply ? ms / 2 : whole ? 600000 : 1000, [&] {
+                if (std::strncmp(transfer, "open", 4) == 0)
                     window.form()->settingsBtn->click();
                 else if (std::strcmp(transfer, "apply") == 0)
                     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
@@ -223,14 +250,18 @@ int main(int argc, char** argv)
             });
             const bool rated = figures.othersRead >= 0;
             const bool ok = figures.gap <= 50 && figures.stop >= 0 && figures.stop <= 2 * ms + 50
-                            && (!rated || figures.othersRead >= 9);
+                            && (!rated || figures.othersRead >= 9) && (!whole || (figures.cost >= 0 && figures.cost <= 1.3));
             met = met && ok;
+            char cost[16] = "-";
+            if (figures.cost >= 0)
+                std::snprintf(cost, sizeof cost, "%.2f", figures.cost);
             if (rated)
-                std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %16.1f %14.1f %8s\n", ms, transfer, figures.gap,
-                            figures.stop, figures.othersRead, figures.ownRead, ok ? "met" : "missed");
+                std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %16.1f %14.1f %12s %8s\n", ms, transfer, figures.gap,
+                            figures.stop, figures.othersRead, figures.ownRead, cost, ok ? "met" : "missed");
             else
-                std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %16s %14s %8s\n", ms, transfer, figures.gap,
-                            figures.stop, "-", "-", ok ? "met" : "missed");
+                std::printf("%4d ms    %-16s %11.1f ms %13.1f ms %16s %14s %12s %8s\n", ms, transfer, figures.gap,
+                            figures.stop, "-", "-", cost, ok ? "met" : "missed");
+            std::fflush(stdout);
             slowDown(0);
             settled(dialog, 60000);
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "log/MessageLog.h"
 
@@ -46,6 +47,7 @@ AxisCourier::~AxisCourier()
         ending = true;
         wake.notify_all();
     }
+    wakeBarred();
     wait();
     // The thread's last touch of this object was under the mutex: taking it once more shows the
     // join to ThreadSanitizer, which does not see QThread::wait.
@@ -162,6 +164,9 @@ void AxisCourier::merge(Entry& newer, Entry&& older)
     }
     older.tickets.insert(older.tickets.end(), newer.tickets.begin(), newer.tickets.end());
     newer.tickets = std::move(older.tickets);
+    // What waited since the first press is told so.
+    newer.sentAt = std::min(newer.sentAt, older.sentAt);
+    newer.heldTurns += older.heldTurns;
     newer.told = newer.told || older.told;
     newer.plain = newer.plain || older.plain;
     newer.followsMotion = newer.followsMotion || older.followsMotion;
@@ -218,18 +223,21 @@ void AxisCourier::withdraw(quint64 ticket)
     const auto owns = [ticket](const std::vector<quint64>& tickets) {
         return std::find(tickets.begin(), tickets.end(), ticket) != tickets.end();
     };
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (!isStop(it->kind) && owns(it->tickets)) {
-            answerLocked(it->tickets, result_error, Outcome::NotSent);
-            queue.erase(it);
-            return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (!isStop(it->kind) && owns(it->tickets)) {
+                answerLocked(it->tickets, result_error, Outcome::NotSent);
+                queue.erase(it);
+                return;
+            }
         }
-    }
-    if (ticket != 0 && current.ticket == ticket && going(current.state)) {
+        if (ticket == 0 || current.ticket != ticket || !going(current.state))
+            return;
         current.state = State::Withdrawn;
         callBar.store(true);
     }
+    wakeBarred();
 }
 
 bool AxisCourier::motionPendingLocked(qint64 at) const
@@ -329,6 +337,12 @@ quint64 AxisCourier::post(Entry entry, QObject* context, JobReply reply, std::fu
     const QString what = entry.what;
     QStringList dropped;
     QString refused;
+    // A Stop or Soft stop is the next call the gateway gives the controller, wherever the thread
+    // is now; held before it is placed, so that nothing begins in between.
+    if ((kind == Kind::Stop || kind == Kind::SoftStop) && handle->load() != -1) {
+        gateway->holdTurn(&callBar);
+        entry.heldTurns = 1;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (ended || (ending && !isStop(kind))) {
@@ -347,15 +361,30 @@ quint64 AxisCourier::post(Entry entry, QObject* context, JobReply reply, std::fu
         wake.notify_all();
     }
     if (!refused.isEmpty()) {
+        releaseTurns(entry);
         log(refused, 1);
         return ticket;
     }
+    if (isStop(kind))
+        wakeBarred();
     if (!dropped.isEmpty())
         log(tr("%1: %2 not sent: %3 came first.").arg(axis(), dropped.join(QStringLiteral(", ")), what), 2);
     if (!isRunning())
         start();
     startWatch();
     return ticket;
+}
+
+void AxisCourier::releaseTurns(Entry& entry)
+{
+    for (; entry.heldTurns > 0; --entry.heldTurns)
+        gateway->releaseTurn(&callBar);
+}
+
+void AxisCourier::wakeBarred()
+{
+    gateway->wakeWaiting();
+    ControllerPollingPause::wakeWaiting();
 }
 
 void AxisCourier::startWatch()
@@ -370,6 +399,7 @@ void AxisCourier::watchWaits()
     QStringList lines;
     QStringList late;
     std::vector<quint64> waiting;
+    bool barred = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         // A stop overdue is told; a transfer is told once and waits on; any other command is
@@ -402,10 +432,13 @@ void AxisCourier::watchWaits()
             && overdueHere(current.kind, current.what, current.sentAt, current.told, {current.ticket})) {
             current.state = State::Late;
             callBar.store(true);
+            barred = true;
         }
         if (queue.empty() && current.state == State::Idle && answered.empty())
             watch->stop();
     }
+    if (barred)
+        wakeBarred();
     for (const QString& what : late)
         log(notSentText(what, busyText()), 1);
     for (const QString& line : lines)
@@ -462,6 +495,7 @@ bool AxisCourier::finish(int ms)
             callBar.store(true);
         wake.notify_all();
     }
+    wakeBarred();
     for (const QString& what : dropped)
         log(notSentText(what, tr("the window closed.")), 1);
     if (wait(ms))
@@ -472,6 +506,7 @@ bool AxisCourier::finish(int ms)
         callBar.store(true);
         wake.notify_all();
     }
+    wakeBarred();
     return wait(ms);
 }
 
@@ -556,7 +591,11 @@ void AxisCourier::run()
             current.plain = entry.plain;
             callBar.store(dropping.load());
         }
+        // A transfer lets polling in between its records; a command's start limit holds whatever
+        // it waits in.
+        ControllerPollingPause::setGivesTurns(entry.kind == Kind::Transfer);
         const Delivery delivery = deliver(entry);
+        releaseTurns(entry);
         bool putRight = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -587,6 +626,7 @@ void AxisCourier::run()
     tellNotPutRight(deferred, tr("the window closed."));
     deferred.clear();
     deferringCourier = nullptr;
+    ControllerPollingPause::setGivesTurns(false);
     DeviceInterface::setThreadGoesFirst(false);
     DeviceInterface::setThreadCallBar(nullptr);
     std::lock_guard<std::mutex> lock(mutex);
@@ -612,6 +652,10 @@ bool AxisCourier::claimStart()
         current.leftAt = at;
         return true;
     case State::Sending:
+        // A stop left with its last call: a Soft stop's command, after its status read.
+        if (isStop(current.kind))
+            current.leftAt = at;
+        return true;
     case State::PuttingRight:
         return true;
     case State::Idle:
@@ -733,6 +777,7 @@ void AxisCourier::takeOverLocked(Entry& stop)
     }
     stop.plain = stop.plain || current.plain || current.state == State::AwaitingReopen;
     stop.told = stop.told || current.told;
+    stop.sentAt = std::min(stop.sentAt, current.sentAt);
     current.state = State::GivenWay;
 }
 
@@ -771,6 +816,8 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
             entry.told = true;
             if ((!told || std::exchange(entry.retell, false)) && !closing)
                 log(tr("%1: %2 waits for the controller to come back.").arg(axis(), entry.what), 2);
+            // Polling is to open it again meanwhile.
+            releaseTurns(entry);
             id = awaitReopen(seen);
             if (id == -1)
                 return ended(result_nodevice);
@@ -785,6 +832,8 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
                                                     [this] { return claimStart(); }};
             result = attemptStop(entry, id);
         }
+        // Tried: polling may find the controller lost or busy before another try.
+        releaseTurns(entry);
         if (result == result_ok) {
             qint64 leftAt = 0;
             {

@@ -26,11 +26,13 @@ class QTimer;
 //
 // Stops come first: a Stop or Soft stop drops the commands still waiting (one line says which)
 // and takes the place of every stop and jog release waiting, the strongest kind winning (a Stop
-// is never weakened to a soft stop). A stop the controller answers "no device" while polling
-// still has it is tried again at once and then every stopRetryMs; one that meets a lost
-// controller (or is given while none is open) waits for polling to open it again and goes then,
-// as a plain stop or soft stop, for as long as the courier lives; one the controller refuses is
-// tried refusedStopRetries times more, then told in red. A later stop is always tried itself.
+// is never weakened to a soft stop), and counts from the first press. It goes after the call
+// under way: no call another thread begins after the press goes before it. A stop the
+// controller answers "no device" while polling still has it is tried again at once and then
+// every stopRetryMs; one that meets a lost controller (or is given while none is open) waits
+// for polling to open it again and goes then, as a plain stop or soft stop, for as long as the
+// courier lives; one the controller refuses is tried refusedStopRetries times more, then told
+// in red. A later stop is always tried itself.
 //
 // A command that cannot start within startLimitMs is dropped and told; once started it runs to
 // its end unless a stop cuts it. A settings transfer waits its turn as long as the controller
@@ -140,6 +142,8 @@ private:
         // make of a soft stop (a power-off).
         bool plain = false;
         bool followsMotion = false;
+        // The gateway's turns held for it (DeviceInterface::holdTurn) until its first try.
+        int heldTurns = 0;
     };
     // What became of the entry the thread has taken.
     enum class State {
@@ -199,8 +203,12 @@ private:
     // A stop or command whose calls have not been barred or given up.
     static bool going(State state) { return state == State::Waiting || state == State::Sending; }
     static int strength(Kind kind);
-    // newer takes the place of older: the stronger kind, both's replies, newer's press time.
+    // newer takes the place of older: the stronger kind, both's replies, older's press time.
     static void merge(Entry& newer, Entry&& older);
+    void releaseTurns(Entry& entry);
+    // From any thread but the courier's, not under mutex: the waits of a thread barred since
+    // look at its bar.
+    void wakeBarred();
     quint64 post(Entry entry, QObject* context, JobReply reply, std::function<void()> waits);
     // Under mutex; the commands dropped for it go into dropped.
     void placeStop(Entry entry, QStringList& dropped);

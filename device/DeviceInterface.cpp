@@ -97,7 +97,7 @@ DeviceInterface::LockWait::~LockWait()
 bool DeviceInterface::firstLockAllowed(const LockWait* scope)
 {
     for (const LockWait* s = scope; s; s = s->outer) {
-        if (!s->started && s->firstLock && !s->firstLock())
+        if ((!s->started || s->until == LockWait::Until::EveryCall) && s->firstLock && !s->firstLock())
             return false;
     }
     return true;
@@ -132,7 +132,10 @@ bool DeviceInterface::lock()
         // Read with the state held: a bar set before this call got the lock stops it here.
         if (callsBarred())
             break;
-        const bool mine = goesFirst ? *first.begin() == turn : first.empty() && *others.begin() == turn;
+        // A turn held for a thread's stop gives it the lock before everyone else.
+        const bool mine = (callBar && heldTurns.count(callBar) > 0)
+                          || (heldTurns.empty()
+                              && (goesFirst ? *first.begin() == turn : first.empty() && *others.begin() == turn));
         // An expired deadline still takes a free lock.
         if (!held && mine) {
             if (!firstLockAllowed(scope))
@@ -155,7 +158,8 @@ bool DeviceInterface::lock()
         if (now >= deadline)
             break;
         Clock::time_point wake = announced ? deadline : std::min(deadline, announceAt);
-        // A bar is set without a word to the gateway: looked at now and then.
+        // Not every bar is set with a word to the gateway (a script's stop): looked at now and
+        // then.
         if (callBar)
             wake = std::min(wake, now + lockSlice);
         if (wake == Clock::time_point::max())
@@ -195,6 +199,27 @@ void DeviceInterface::lockRegardless()
     if (holdMark)
         holdMark->store(true);
     ++callCounts.made;
+}
+
+void DeviceInterface::holdTurn(const std::atomic<bool>* bar)
+{
+    std::lock_guard<std::mutex> guard(lockState);
+    ++heldTurns[bar];
+}
+
+void DeviceInterface::releaseTurn(const std::atomic<bool>* bar)
+{
+    std::lock_guard<std::mutex> guard(lockState);
+    const auto found = heldTurns.find(bar);
+    if (found != heldTurns.end() && --found->second <= 0)
+        heldTurns.erase(found);
+    lockFreed.notify_all();
+}
+
+void DeviceInterface::wakeWaiting()
+{
+    std::lock_guard<std::mutex> guard(lockState);
+    lockFreed.notify_all();
 }
 
 void DeviceInterface::unlock()

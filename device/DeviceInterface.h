@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -135,6 +136,14 @@ public:
     // among themselves as everyone did before. For the couriers, whose stops must not wait
     // behind the next status read.
     static void setThreadGoesFirst(bool first);
+    // From any thread, for a stop pressed while its courier's thread is elsewhere (unwinding a
+    // cut command, in a polling pause): until releaseTurn(bar) has come as often, a free lock
+    // goes only to the thread whose call bar is bar, and every other caller waits as for a lock
+    // held. close_device goes regardless.
+    void holdTurn(const std::atomic<bool>* bar);
+    void releaseTurn(const std::atomic<bool>* bar);
+    // Wakes the calls waiting for the lock, to look at their bars: whoever sets a bar calls it.
+    void wakeWaiting();
     // While set, *mark is true while the calling thread holds a gateway: a library call of its
     // own is under way, and every other call waits for it. Null lifts it.
     static void setThreadHoldMark(std::atomic<bool>* mark);
@@ -178,8 +187,8 @@ public:
     {
     public:
         enum class Until { EveryCall, FirstCall };
-        // Asked as the scope's first call is about to take a free lock, with the gateway's state
-        // held: false refuses that call as a bar would. Whoever may call a command off from
+        // Asked as the scope's first call (each call, for EveryCall) is about to take a free
+        // lock, with the gateway's state held: false refuses that call as a bar would. Whoever may call a command off from
         // another thread decides with it, so that the command is either started or called off,
         // never both.
         using FirstLock = std::function<bool()>;
@@ -248,6 +257,8 @@ private:
     quint64 nextTurn = 0;
     std::set<quint64> first;
     std::set<quint64> others;
+    // The turns held for a bar's thread, by bar.
+    std::map<const std::atomic<bool>*, int> heldTurns;
     std::atomic<bool> markedHolder{false};
     std::atomic<device_t> openedHandle{-1};
     std::atomic<result_t> lastResultValue{0};

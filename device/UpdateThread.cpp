@@ -148,7 +148,7 @@ void UpdateThread::update()
         // The sample of this tick comes after the reconnection, unless polling was paused meanwhile.
         if (ControllerPollingPause::beginTick(deviceHandle)) {
             emitSample(false, 0);
-            ControllerPollingPause::endTick(deviceHandle);
+            ControllerPollingPause::endTick(deviceHandle, false);
         }
         break;
     }
@@ -167,7 +167,8 @@ UpdateThread::Outcome UpdateThread::poll(device_t id, uint64_t handleSeen, int m
     struct TickEnd
     {
         ControllerPollingPause::Controller controller;
-        ~TickEnd() { ControllerPollingPause::endTick(controller); }
+        bool read = false;
+        ~TickEnd() { ControllerPollingPause::endTick(controller, read); }
     } tickEnd{deviceHandle};
 
     if (mode != 1 && mode != 2)
@@ -178,7 +179,7 @@ UpdateThread::Outcome UpdateThread::poll(device_t id, uint64_t handleSeen, int m
     // Reads one record. The pause is looked at before every call, so a pause waits for at most
     // the one call under way; Lost and Busy end the tick.
     auto read = [&](auto call, auto& record) -> Outcome {
-        if (ControllerPollingPause::paused(deviceHandle))
+        if (ControllerPollingPause::tickMustStop(deviceHandle))
             return Outcome::Paused;
         std::remove_reference_t<decltype(record)> fresh;
         std::memset(&fresh, 0, sizeof fresh);
@@ -188,6 +189,7 @@ UpdateThread::Outcome UpdateThread::poll(device_t id, uint64_t handleSeen, int m
             std::lock_guard<std::recursive_mutex> handleInUse(handleMutex);
             if (handleChanges != handleSeen)
                 return Outcome::HandleChanged;
+            tickEnd.read = true;
             result = (gateway->*call)(id, &fresh);
         }
         if (result == result_nodevice) {
@@ -224,9 +226,7 @@ UpdateThread::Outcome UpdateThread::poll(device_t id, uint64_t handleSeen, int m
                 return outcome;
         }
     }
-    // A pause that came during the last read gets no sample of it.
-    if (ControllerPollingPause::paused(deviceHandle))
-        return Outcome::Paused;
+    // A pause that came during the last read waits for this sample of it.
     emitSample(true, mode);
     return Outcome::Sampled;
 }

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "device/AxisCourier.h"
+#include "device/ControllerPollingPause.h"
 #include "device/MotionRules.h"
+#include "device/SharedFlags.h"
+#include "device/UpdateThread.h"
 #include "settings_model/ReconnectRead.h"
 #include "support/GatewayWaits.h"
 #include "support/SimulatedAxis.h"
@@ -145,7 +148,8 @@ private slots:
                                            << QStringList{"SN 1: Stop was not sent: the window closed while the controller was busy."}
                                            << QStringList{"STOP -1"};
         QTest::newRow("Soft stop, STOP, Soft stop: the Stop goes")
-            << "Soft STOP Soft" << false << QStringList{"stop"} << QStringList{} << QStringList{"Soft 0", "STOP 0", "Soft 0"};
+            << "hold:command_zero zero release Soft STOP Soft free:command_zero" << false << QStringList{"zero", "stop"}
+            << QStringList{} << QStringList{"zero 0", "Soft 0", "STOP 0", "Soft 0"};
         QTest::newRow("commands go in the order given")
             << "move zero move" << false << QStringList{"move", "zero", "move"} << QStringList{}
             << QStringList{"move 0", "zero 0", "move 0"};
@@ -175,9 +179,12 @@ private slots:
             << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
                            "SN 1: Stop sent, 1 s after it was pressed."}
             << QStringList{"STOP 0"};
-        QTest::newRow("a newer STOP counts from its own press")
-            << "move STOP +600 STOP +600" << false << QStringList{"stop"} << QStringList{"SN 1: Move to not sent: Stop came first."}
-            << QStringList{"move -1", "STOP 0", "STOP 0"};
+        QTest::newRow("a STOP merged into a waiting one counts from the first press")
+            << "hold:command_move move release STOP +600 STOP +600 free:command_move" << false
+            << QStringList{"move", "stop"}
+            << QStringList{"SN 1: Stop still waits: the controller has not answered for 1.2 s.",
+                           "SN 1: Stop sent, 1.2 s after it was pressed."}
+            << QStringList{"move 0", "STOP 0", "STOP 0"};
         QTest::newRow("a stop lost with its controller goes once it is open again")
             << "lose STOP release close +1800 reopen" << false << QStringList{"stop"}
             << QStringList{"SN 1: Stop waits for the controller to come back.", "SN 1: Stop sent, 1.8 s after it was pressed."}
@@ -233,11 +240,12 @@ private slots:
             << QStringList{"SN 1: Stop still waits: the controller has not answered for 1 s.",
                            "SN 1: Stop sent, 1 s after it was pressed."}
             << QStringList{"STOP 0"};
-        QTest::newRow("a soft stop that powers a standing axis off says so")
-            << "Soft +1000" << false << QStringList{"power_off"}
+        QTest::newRow("a soft stop that powers a standing axis off says so, timed to its command")
+            << "hold:command_zero zero release hold:get_status Soft +1000 free:command_zero +500 free:get_status" << false
+            << QStringList{"zero", "power_off"}
             << QStringList{"SN 1: Soft stop still waits: the controller has not answered for 1 s.",
-                           "SN 1: Soft stop on a standing axis: power off sent, 1 s after it was pressed."}
-            << QStringList{"Soft 0"};
+                           "SN 1: Soft stop on a standing axis: power off sent, 1.5 s after it was pressed."}
+            << QStringList{"zero 0", "Soft 0"};
         QTest::newRow("a STOP while a cut Zero is put right goes before the rest of it")
             << "undo STOP hold:get_edges_settings release STOP free:get_edges_settings" << false
             << QStringList{"stop", "stop", "set_edges_settings"} << QStringList{"SN 1: Zero not sent: Stop came first."}
@@ -427,57 +435,80 @@ private slots:
         closeAndRelease(gateway, handle);
     }
 
-    // A status read holds the gateway; polling goes on with its tick's next call the moment it
-    // ends, or another thread (enumeration, a script) queued for the gateway before the STOP.
+    // Polling running, a status read of it held as a slow one is, its chart read after it: a STOP
+    // pressed as the read ends is the next call, before polling's chart read and a call another
+    // thread (enumeration, a script) queued earlier, whatever the courier was doing: a Move
+    // waiting for the gateway, a transfer in its polling pause, polling's turn due. Forty presses.
     void stopGoesFirstWhenTheHeldCallEnds_data()
     {
-        QTest::addColumn<bool>("pollingGoesOn");
-        QTest::addColumn<bool>("queuedBefore");
+        QTest::addColumn<QString>("waiting");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("before polling's next call")
-            << true << false << QStringList{"get_status", "command_stop", "get_chart_data"};
+        QTest::newRow("before polling's next call") << "" << QStringList{"get_status", "command_stop", "get_chart_data"};
         QTest::newRow("before a call queued earlier")
-            << false << true << QStringList{"get_status", "command_stop", "get_serial_number"};
+            << "call" << QStringList{"get_status", "command_stop", "get_serial_number"};
+        QTest::newRow("a Move waiting") << "move" << QStringList{"get_status", "command_stop"};
+        QTest::newRow("a transfer in its polling pause") << "transfer" << QStringList{"get_status", "command_stop"};
     }
     void stopGoesFirstWhenTheHeldCallEnds()
     {
-        QFETCH(bool, pollingGoesOn);
-        QFETCH(bool, queuedBefore);
-        HeldStatusRead polling;
-        QVERIFY(polling.start([&polling, pollingGoesOn] {
-            chart_data_t chart{};
-            if (pollingGoesOn)
-                polling.gateway->get_chart_data(polling.handle.load(), &chart);
-        }));
-        std::unique_ptr<DeviceInterface>& gateway = polling.gateway;
-        std::atomic<device_t>& handle = polling.handle;
+        QFETCH(QString, waiting);
+        QFETCH(QStringList, order);
+        std::unique_ptr<DeviceInterface> gateway;
+        std::atomic<device_t> handle{openOnFreshSimulator(gateway, axis)};
+        std::atomic<qint64> turns{0};
+        ControllerPollingPause::setClock([&turns] { return turns += ControllerPollingPause::turnIntervalMs; });
+        auto polling = std::make_unique<UpdateThread>(1, nullptr, &handle, axis, gateway.get());
+        polling->setTiming(UpdateThread::Timing{20, 500, 1000});
+        chartRecording = true;
         std::thread queued;
-        const auto ended = qScopeGuard([&queued] {
+        const auto ended = qScopeGuard([&] {
             if (queued.joinable())
                 queued.join();
+            chartRecording = false;
+            closeAndRelease(polling, gateway, handle);
+            ControllerPollingPause::setClock({});
         });
+        polling->start();
         GatewayWaits waits;
-        if (queuedBefore) {
-            queued = std::thread([&] {
-                const DeviceInterface::LockWait patient{QDeadlineTimer(QDeadlineTimer::Forever)};
-                uint32_t serial = 0;
-                gateway->get_serial_number(handle.load(), &serial);
-            });
-            QTRY_COMPARE_WITH_TIMEOUT(GatewayWaits::count(), 1, scaledMs(5000));
-        }
-        {
-            AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
+        QStringList late;
+        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
+        const bool transfer = waiting == "transfer";
+        const auto command = [transfer, &handle](DeviceInterface& device, device_t id) {
+            for (engine_settings_t engine{}; transfer && !DeviceInterface::callsRefusedHere();) {
+                const ControllerPollingPause pause(&handle);
+                device.get_engine_settings(id, &engine);
+            }
+            return transfer ? result_error : device.command_move(id, 100, 0);
+        };
+        for (int press = 0; press < 40; ++press) {
+            QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
+            if (transfer)
+                courier.send(AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"), command);
+            QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+            const int waited = GatewayWaits::count();
+            if (waiting == "move")
+                courier.send(AxisCourier::Kind::Motion, QStringLiteral("Move to"), command);
+            if (waiting == "call")
+                queued = std::thread([&] {
+                    const DeviceInterface::LockWait patient{QDeadlineTimer(QDeadlineTimer::Forever)};
+                    uint32_t serial = 0;
+                    gateway->get_serial_number(handle.load(), &serial);
+                });
+            QVERIFY(QTest::qWaitFor([&] { return transfer || waiting.isEmpty() || GatewayWaits::count() > waited; },
+                                    scaledMs(5000)));
+            trovsim_journal_clear();
             courier.send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
                          [](DeviceInterface& device, device_t id) { return device.command_stop(id); });
-            QTRY_COMPARE_WITH_TIMEOUT(GatewayWaits::count(), queuedBefore ? 2 : 1, scaledMs(5000));
-            QVERIFY(polling.release());
-            QTRY_VERIFY_WITH_TIMEOUT(courier.idle(), scaledMs(5000));
+            for (volatile int spin = press * 2000; spin > 0; --spin) { // the read ends just after the press
+            }
+            QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
+            QVERIFY(QTest::qWaitFor([&] { return courier.idle() && calls().size() >= order.size(); }, scaledMs(5000)));
+            if (queued.joinable())
+                queued.join();
+            if (calls().mid(0, order.size()) != order)
+                late << calls().join(' ');
         }
-        if (queued.joinable())
-            queued.join();
-        QTEST(calls(), "order");
-        QCOMPARE(takeLogMessages(polling.log), QStringList{});
-        closeAndRelease(gateway, handle);
+        QCOMPARE(late, QStringList());
     }
 };
 

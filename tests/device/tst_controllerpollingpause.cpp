@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "device/ControllerPollingPause.h"
+#include "device/DeviceInterface.h"
 #include "tests/device/PollingTestSupport.h"
 #include "trovsim.h"
 
@@ -77,44 +78,57 @@ private slots:
         QVERIFY(!Pause::beginTick(&x));
     }
 
-    // A tick a pause turned away is called for when the pause goes, and runs before the next
-    // pause begins: a transfer paused record by record lets the axis' display move on.
+    // A tick a pause turned away is called for when the pause goes, once polling has had no turn
+    // for a while and for longer than its last tick (on a stepped clock). A courier's pause that
+    // gives turns (a transfer's) lets it read on, and ends at the courier's call bar.
     void aTickTurnedAwayRunsBeforeTheNextPause()
     {
         std::atomic<device_t> x{1};
         std::atomic<int> called{0};
-        std::atomic<bool> tickEnded{false}, pausing{false};
-        std::future<bool> next;
+        std::atomic<bool> bar{false};
+        std::future<void> next;
+        qint64 now = 0;
+        Pause::setClock([&now] { return now; });
         Pause::setTickCaller(&x, [&called] { ++called; });
         // A failure leaves early: nothing is owed then, and the pause goes.
         const Finally unset([&x, &next] {
             Pause::setTickCaller(&x, {});
             if (next.valid())
                 next.wait();
+            Pause::setClock({});
         });
+        QVERIFY(Pause::beginTick(&x));
+        now += 1000;
+        Pause::endTick(&x);
         { Pause untouched(&x); }
         QCOMPARE(called.load(), 0); // no tick came meanwhile: none is owed
-        auto first = std::make_unique<Pause>(&x);
-        QVERIFY(!Pause::beginTick(&x));
-        first.reset();
-        QCOMPARE(called.load(), 1);
+        for (const int ms : {Pause::turnIntervalMs, 500}) { // owed 2.5 times the tick's 1 s after it
+            auto first = std::make_unique<Pause>(&x);
+            QVERIFY(!Pause::beginTick(&x));
+            now += ms;
+            first.reset();
+            QCOMPARE(called.load(), ms == 500 ? 1 : 0);
+        }
 
-        // The owed tick gets in, and the next pause begins only once it has ended.
-        next = std::async(std::launch::async, [&] {
-            pausing = true;
-            Pause pause(&x);
-            return tickEnded.load();
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(pausing, scaledMs(5000));
         QVERIFY(Pause::beginTick(&x));
-        tickEnded = true;
-        Pause::endTick(&x);
+        next = std::async(std::launch::async, [&] {
+            DeviceInterface::setThreadCallBar(&bar);
+            Pause::setGivesTurns(true);
+            { Pause pause(&x); }
+            Pause::setGivesTurns(false);
+            DeviceInterface::setThreadCallBar(nullptr);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(Pause::paused(&x), scaledMs(5000));
+        QVERIFY(!Pause::tickMustStop(&x));
+        bar = true;
+        Pause::wakeWaiting();
         QCOMPARE(next.wait_for(std::chrono::milliseconds(scaledMs(5000))), std::future_status::ready);
-        QVERIFY(next.get());
+        Pause::endTick(&x);
 
         // A polling thread that stops is owed nothing: a pause then waits for no tick.
-        first = std::make_unique<Pause>(&x);
+        auto first = std::make_unique<Pause>(&x);
         QVERIFY(!Pause::beginTick(&x));
+        now += 5000;
         first.reset();
         Pause::setTickCaller(&x, {});
         { Pause last(&x); }

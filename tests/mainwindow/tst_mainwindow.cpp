@@ -43,6 +43,7 @@
 #include "support/FullDisk.h"
 #include "support/HeldCall.h"
 #include "support/Screenshot.h"
+#include "support/SlowController.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "support/SimulatedAxis.h"
 
@@ -345,6 +346,7 @@ private slots:
         QTest::newRow("Save to flash behind a held read, then 0.8-2.5 s a call") << "slow";
         QTest::newRow("opened, a record's read held 2 s: the axis stays shown") << "shown";
         QTest::newRow("lost in a read at 0.8 s a call, plugged: the controls come back") << "plug";
+        QTest::newRow("opened at 0.8 s a call, the axis moving: each position read shown") << "moving";
     }
 
     void settingsDialogNeverHoldsTheWindow()
@@ -419,6 +421,9 @@ private slots:
             trovsim_clear_faults();
             QCOMPARE(prompter.texts, QStringList());
             QVERIFY(takeLogMessages(*log).contains(QStringLiteral("Settings saved to flash.")));
+        } else if (act == "moving") {
+            QCOMPARE(positionsUnshownWhileRead(axis, form->positionValue, [form] { form->settingsBtn->click(); }), QString());
+            QVERIFY(settled(*dialog));
         } else {
             QStringList seen;
             QObject scope;

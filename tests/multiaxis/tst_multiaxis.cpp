@@ -49,6 +49,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/TypeInto.h"
 #include "support/Screenshot.h"
+#include "support/SlowController.h"
 #include "tests/settings_model/SettingsTestSupport.h"
 #include "common/IniSettings.h"
 #include "common/Paths.h"
@@ -1165,7 +1166,7 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow_data()
     QTest::newRow("Y's settings opened, its read held, STOP") << "settings";
     QTest::newRow("Y's Save to flash behind a held read, then 0.8-2.5 s a call") << "flash";
     QTest::newRow("X's settings opened, its read held: Y and Z polled on") << "others";
-    QTest::newRow("X's records slow: its own status shown between them") << "own";
+    QTest::newRow("X at 0.8 s a call and moving, its settings read: each position read shown") << "own";
     QTest::newRow("X slow, unplugged during its read and plugged back at 0.8 s a call, STOP") << "lost";
 }
 
@@ -1260,19 +1261,8 @@ void tst_multiaxis::slowControllerNeverHoldsTheWindow()
     auto* stop = w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"));
     const quint64 windowCalls = callsOnThisThread();
     if (act == "own") {
-        // Each record slower than a poll's period: X's polling waits for one at a time.
-        delay(0, 150, {"get_engine_settings", "get_entype_settings", "get_move_settings", "get_feedback_settings",
-                       "get_power_settings", "get_brake_settings", "get_control_settings", "get_home_settings",
-                       "get_pid_settings"});
-        int shownDuringRead = 0;
-        QObject scope;
-        QObject::connect(w.updateThreads[0], &UpdateThread::finished, &scope,
-                         [&](int, QDateTime, status_t, chart_data_t, analog_data_t, bool connected) {
-                             shownDuringRead += connected && dialog.transferUnderWay() ? 1 : 0;
-                         });
-        openSettings();
-        QVERIFY(settled(dialog, scaledMs(20000)));
-        QVERIFY2(shownDuringRead >= 3, qPrintable(QString::number(shownDuringRead)));
+        QCOMPARE(positionsUnshownWhileRead(axisNames[0], w.curPos[0], openSettings), QString());
+        QVERIFY(settled(dialog));
     } else if (act == "lost") {
         w.updateThreads[0]->setReconnectInterval(UpdateThread::minReconnectIntervalMs);
         delay(0, 100, {"get_entype_settings", "get_edges_settings", "get_secure_settings", "get_engine_settings",
