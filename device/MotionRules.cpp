@@ -73,4 +73,11 @@ Borders zeroedBorders(Borders borders, int32_t position, int32_t sliderMin, int3
     return {clamped(left - position), clamped(right - position)};
 }
 
+uint32_t exitCommandSeen(uint32_t mvCmdSts, bool ownStop)
+{
+    if (ownStop && (mvCmdSts & ~uint32_t(MVCMD_RUNNING)) == MVCMD_STOP)
+        return (mvCmdSts & MVCMD_RUNNING) | MVCMD_SSTP;
+    return mvCmdSts;
+}
+
 } // namespace MotionRules

@@ -39,6 +39,11 @@ result_t softStopNow(DeviceInterface& gateway, device_t id, SoftStopAction again
 // again may run its firmware, and move, before any sample says so; one lost may come back moving.
 bool hasSomethingToStop(bool bootloaderSampled, uint64_t openingsAtSample, uint64_t openingsNow);
 
+// The command state an exit waiting for its soft stop goes by. The window's own STOP or Soft
+// stop during the exit (ownStop) is part of it: a stop shown ends the wait as the soft stop
+// does, standing or still stopping.
+uint32_t exitCommandSeen(uint32_t mvCmdSts, bool ownStop);
+
 struct Borders
 {
     int32_t left;

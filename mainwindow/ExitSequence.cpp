@@ -1,5 +1,7 @@
 #include "mainwindow/ExitSequence.h"
 
+#include "device/MotionRules.h"
+
 void ExitSequence::begin(quint64 readsBegun)
 {
     waiting = true;
@@ -18,9 +20,7 @@ ExitSequence::Action ExitSequence::onSample(bool connected, int mode, quint64 st
         return Action::Cancelled;
     }
     const bool deciding = connected && mode == 2 && statusReadNumber > readsBegunAtSoftStop;
-    // The window's STOP ends the soft stop sooner: standing, or still stopping, as after it.
-    if (ownStop && (mvCmdSts & ~uint32_t(MVCMD_RUNNING)) == MVCMD_STOP)
-        mvCmdSts = (mvCmdSts & MVCMD_RUNNING) | MVCMD_SSTP;
+    mvCmdSts = MotionRules::exitCommandSeen(mvCmdSts, ownStop);
     if (!deciding || mvCmdSts == (MVCMD_SSTP | MVCMD_RUNNING))
         return Action::Wait;
     if (mvCmdSts == MVCMD_SSTP)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device/MotionRules.h"
 #include "trov.h"
 
 MultiaxisExit::Plan MultiaxisExit::begin(const QVector<bool>& stoppable, const QVector<bool>& reachable, qint64 nowMs)
@@ -129,11 +130,8 @@ void MultiaxisExit::sample(int axis, int mvcmd, bool connected, int mode, quint6
     // Before its soft stop has answered, a sample shows the command before it.
     if (statusReadNumber <= axes[axis].readsBegunAtStop)
         return;
-    // The window's STOP ends the soft stop sooner: standing, or still stopping, as after it.
-    if (axes[axis].ownStop && (mvcmd & ~MVCMD_RUNNING) == MVCMD_STOP)
-        mvcmd = (mvcmd & MVCMD_RUNNING) | MVCMD_SSTP;
     axes[axis].sampled = true;
-    axes[axis].mvcmd = mvcmd;
+    axes[axis].mvcmd = int(MotionRules::exitCommandSeen(uint32_t(mvcmd), axes[axis].ownStop));
 }
 
 bool MultiaxisExit::readyToPowerOff() const
