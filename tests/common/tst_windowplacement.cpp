@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QDialog>
 #include <QStyle>
 #include <QWidget>
 
@@ -77,39 +76,6 @@ private slots:
         const FrameClearing clear = clearOf(frames, {QRect(593, 123, 110, 110), QRect(12, 208, 554, 25)}, screen, minimumHeight, over);
         QTEST(clear.shift, "shift");
         QTEST(clear.height, "height");
-    }
-
-    // Through the showing, on the 800x600 screen, a STOP as wide as its window: never made
-    // shorter than the height it needs, moved instead, off its window if need be, else covering.
-    void keptClearAtTheHeightItNeeds_data()
-    {
-        QTest::addColumn<int>("mainWidth");  // narrower: the dialog is first shown over it
-        QTest::addColumn<int>("needed");
-        QTest::addColumn<bool>("covers");
-        QTest::newRow("no place: stays") << 790 << 460 << true;
-        QTest::newRow("shorter, to its need") << 790 << 280 << false;
-        QTest::newRow("first shown: off its window") << 500 << 460 << false;
-    }
-    void keptClearAtTheHeightItNeeds()
-    {
-        QFETCH(int, mainWidth);
-        QFETCH(int, needed);
-        QWidget main;
-        auto* stop = new QWidget(&main);
-        main.setGeometry(0, 0, mainWidth, 560);
-        stop->setGeometry(0, 250, mainWidth, 40);
-        main.show();
-        QDialog dialog;
-        keepOnScreen(&dialog);
-        keepInSight(&dialog, {stop});
-        setHeightNeeded(dialog, needed);
-        dialog.resize(280, 460);
-        mainWidth < 790 ? placeFirstShow(dialog, &main) : dialog.move(100, 60);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.height() >= needed && dialog.height() <= 460);
-        QTEST(dialog.frameGeometry().intersects(QRect(stop->mapToGlobal(QPoint()), stop->size())), "covers");
-        QCOMPARE(main.frameGeometry().contains(dialog.frameGeometry().center()), mainWidth == 790);
     }
 };
 

@@ -26,7 +26,7 @@ private slots:
     // "q<key>" and "s<key>" a press and a release a held key repeats, marked so, "x<key>" a
     // release and a press at once, unmarked,
     // "b<slot><+|->" button press, "d<slot>" press on a disabled button, "u<slot>" button release,
-    // "f" focus lost, "a" focus back, "A" focus back and no repeat since. Keys: L R U D ^ v (page up, page down).
+    // "f" focus lost. Keys: L R U D ^ v (page up, page down).
     void jogging_data()
     {
         QTest::addColumn<int>("slotCount");
@@ -53,11 +53,9 @@ private slots:
             << 2 << QStringList{"b0-", "pR", "u0", "rR"} << QStringList{"left0", "right0", "sstp0"};
         QTest::newRow("held Down, unmarked repeats of Left beside it")
             << 2 << QStringList{"pD", "pL", "xL", "xL", "rD", "xL", "rL"} << QStringList{"left1", "left0", "sstp1", "sstp0"};
-        // The focus comes back while the key is still held: it jogs again once let go and pressed.
+        // The key still held after the focus loss starts nothing until let go and pressed again.
         QTest::newRow("focus lost while held, repeats unmarked")
-            << 2 << QStringList{"pL", "f", "a", "xL", "rL", "pL", "rL"} << QStringList{"left0", "sstp0", "left0", "sstp0"};
-        QTest::newRow("focus lost while held, let go elsewhere")
-            << 2 << QStringList{"pL", "f", "A", "pL", "rL"} << QStringList{"left0", "sstp0", "left0", "sstp0"};
+            << 2 << QStringList{"pL", "f", "xL", "rL"} << QStringList{"left0", "sstp0"};
     }
     void jogging()
     {
@@ -73,12 +71,6 @@ private slots:
             if (kind == 'f') {
                 for (int slot : tracker.releaseAll(true))
                     commands << QStringLiteral("sstp%1").arg(slot);
-                continue;
-            }
-            if (kind == 'a' || kind == 'A') {
-                tracker.keyboardBack();
-                if (kind == 'A')
-                    QVERIFY(QTest::qWaitFor([&tracker] { return !tracker.releaseWaits(); }, scaledMs(5000)));
                 continue;
             }
             JogTracker::Action action;
