@@ -593,9 +593,9 @@ void Multiaxis::settleFailures(int a, const QStringList& kinds)
         ui->messageLine->settle(QString::number(axes->serials[a]), kinds);
 }
 
-void Multiaxis::logLine(const QString& text) const
+void Multiaxis::logLine(const QString& text, int level) const
 {
-    if (!MessageLog::insertProgramLine(text, 2))
+    if (!MessageLog::insertProgramLine(text, level))
         qWarning("%s", qPrintable(text));
 }
 
@@ -646,7 +646,7 @@ void Multiaxis::OnHomeBtnPressed()
 
 void Multiaxis::OnZeroBtnPressed()
 {
-    motion->commandAll(AxisCourier::Kind::Command, tr("Zero"), &DeviceInterface::command_zero);
+    motion->zeroAll();
 }
 
 void Multiaxis::OnPickerXYPointSelected(const QPointF& point)

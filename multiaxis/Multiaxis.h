@@ -83,8 +83,8 @@ public:
     // STOP, Soft stop, a jog's release and Exit have something to stop on axis `axis`
     // (MotionRules::hasSomethingToStop).
     bool hasSomethingToStop(int axis) const;
-    // A line in the message log (or on stderr without one).
-    void logLine(const QString& text) const;
+    // A line in the message log (or on stderr without one), a warning unless level says otherwise.
+    void logLine(const QString& text, int level = 2) const;
     // Axis `axis` is lost or in its bootloader: one warning for each change, until toldUse is
     // set back to Working by its return.
     void tellAway(int axis, AxisUse use);
