@@ -152,6 +152,16 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         connect(thread, &UpdateThread::sampleRead, this, &Multiaxis::UpdateVars);
         thread->start(QThread::HighestPriority);
         connect(dialog, &SettingsDlg::SgnChangeSettings, this, &Multiaxis::updateSettings);
+        // No sample comes during an upload: its slot says it is under way.
+        const auto uploading = [this, i](bool on) {
+            firmwareUploading[i] = on;
+            const int slot = int(std::find(axisOrder, axisOrder + n, i) - axisOrder);
+            if (slot < n && slotStatus)
+                slotStatus->showAxisUse(slot);
+        };
+        connect(dialog->firmwareThread, &FirmwareUpdateThread::uploading, this, [uploading] { uploading(true); });
+        connect(dialog->firmwareThread, &FirmwareUpdateThread::awaitingController, this,
+                [uploading] { uploading(false); });
         // A transfer that was told waiting has ended: the line no longer says it waits.
         connect(dialog, &SettingsDlg::SgnTransfersEnded, this,
                 [this, i] { settleFailures(i, {SettingsJobRunner::waitsText(QString())}); });

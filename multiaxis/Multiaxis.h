@@ -113,6 +113,8 @@ public:
     // Per axis: a read failed, or a command was refused, since the last good one.
     std::atomic<bool> readFailed[maxAxes] = {{false}, {false}, {false}};
     std::atomic<bool> commandRefused[maxAxes] = {{false}, {false}, {false}};
+    // Per axis: a firmware image goes out; the controller answers nothing until it is through.
+    bool firmwareUploading[maxAxes] = {false, false, false};
     // Per axis: samples of its reopening (no device mode) since it last had one.
     int reopenSamples[maxAxes] = {0, 0, 0};
     // Per axis: a refused stop is held on the message line until the axis is seen standing.
