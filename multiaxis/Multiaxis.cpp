@@ -155,6 +155,9 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         // No sample comes during an upload: its slot says it is under way.
         const auto uploading = [this, i](bool on) {
             firmwareUploading[i] = on;
+            // Its news may come in while the shut-down waits for it: the slots are gone then.
+            if (goingDown)
+                return;
             const int slot = int(std::find(axisOrder, axisOrder + n, i) - axisOrder);
             if (slot < n && slotStatus)
                 slotStatus->showAxisUse(slot);
