@@ -9,6 +9,7 @@
 
 #include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
+#include "device/MotionRules.h"
 #include "device/UpdateThread.h"
 #include "log/LibraryErrorCapture.h"
 
@@ -93,6 +94,14 @@ void FirmwareUpdateThread::run()
     QByteArray image;
     QString why;
     int result = readImage(firmwareFileName(), &image, &why);
+    // For the whole upload no stop reaches the controller: it starts on a standing axis only.
+    // An unreadable state is left to the upload, which then meets the same fault.
+    status_t status{};
+    if (result == result_ok && gateway->get_status(pollingThread->deviceHandle->load(), &status) == result_ok &&
+        !MotionRules::axisStopped(status)) {
+        result = axisMoving;
+        why = QStringLiteral("Firmware update refused: the axis is moving. Stop it first.");
+    }
     if (result == result_ok) {
         // The polling thread's own reconnection waits until this one is done. Taken before
         // polling is paused, so that a reconnection already waiting for a missing controller
@@ -102,6 +111,7 @@ void FirmwareUpdateThread::run()
             // No polling tick of this axis is under way while the image goes out.
             const ControllerPollingPause pause(pollingThread->deviceHandle);
             pollingThread->closeDevice();
+            emit uploading();
             // The library says why it refuses an image only in its log.
             const LibraryErrorCapture refusal;
             result = gateway->command_update_firmware(pollingThread->deviceName,

@@ -20,6 +20,8 @@ public:
     // The file is missing, unreadable, empty or too large; the controller was not touched.
     static constexpr int fileError = -123;
     static constexpr qint64 maxImageSize = 16 * 1024 * 1024;
+    // The axis moves: nothing a stop could not reach is started; the controller was not touched.
+    static constexpr int axisMoving = -124;
 
     // The parent argument is ignored: the thread has no QObject parent. The polling thread
     // and the gateway must outlive this object.
@@ -41,6 +43,8 @@ public:
     QString failureReason() const;
 
 signals:
+    // The image goes out now: until awaitingController the controller answers nothing else.
+    void uploading();
     // The image was sent (or refused); the run now waits for the controller to come back.
     void awaitingController();
     // Once per run: a failed upload at once, a good one once the controller is open again; a

@@ -190,6 +190,13 @@ MainWindow::InitStatus MainWindow::init(QWidget* messageParent)
     connect(settingsDlg, &SettingsDlg::SgnChangeSettings, chartDlg, &ChartDlg::updateSettings);
     connect(settingsDlg, &SettingsDlg::SgnChangeSettings, this, &MainWindow::updateSettings);
     connect(settingsDlg, &SettingsDlg::SgnChangeCritSettings, this, &MainWindow::critSettingsChanged);
+    // No sample comes during an upload: the window says it is under way, not what it last showed.
+    connect(settingsDlg->firmwareThread, &FirmwareUpdateThread::uploading, this, [this] {
+        firmwareUploading = true;
+        UpdateState();
+    });
+    connect(settingsDlg->firmwareThread, &FirmwareUpdateThread::awaitingController, this,
+            [this] { firmwareUploading = false; });
 
     QString chosen;
     for (const QString& candidate :
@@ -490,6 +497,12 @@ void MainWindow::refresh(Refresh kind)
     const QString mainTitle = QStringLiteral("Tolmo - ") + name;
     setTitles(name);
 
+    if (firmwareUploading) {
+        setWindowTitle(mainTitle + tr(" (updating firmware)"));
+        ui->positionSldr->setEnabled(false);
+        disableDisplay(3);
+        return;
+    }
     if (!connected) {
         seen(Seen::Lost);
         setWindowTitle(mainTitle + tr(" (disconnected)"));

@@ -246,6 +246,8 @@ public:
     quint64 stageAbsentSamples = 0;
     // Set until the first sample of the firmware: the start announces the device as found.
     bool deviceLostLogged = true;
+    // A firmware image goes out: the controller answers nothing until it is through.
+    bool firmwareUploading = false;
 
 private:
     std::deque<Sample> queuedSamples;

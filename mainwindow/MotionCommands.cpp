@@ -17,10 +17,8 @@
 #include "device/MotionRules.h"
 #include "mainwindow/StatusView.h"
 #include "mainwindow/ZeroCommand.h"
-#include "pages/ControllerPageWgt.h"
 #include "settings_model/CyclicSettings.h"
 #include "settings_model/MotorSettings.h"
-#include "settingsdlg/ProgramPageWgt.h"
 #include "settingsdlg/SettingsDlg.h"
 
 namespace {
@@ -232,25 +230,9 @@ void MotionCommands::zeroAnswered(const ZeroCommand::Job& job, quint64 cyclicRun
         switchCyclicOff();
     Ui::MainWindowClass* ui = window.form();
     ui->positionSldr->setUpdatesEnabled(false);
-    MotorSettings* motor = settingsDlg->motorSettings;
-    if (job.outcome == ZeroCommand::Outcome::Zeroed) {
-        if (job.slider.loadFromDevice) {
-            motor->takeRecord(job.motor, MotorSettings::EdgesRecord);
-        } else {
-            settingsDlg->sliderSettings->leftPoint = job.slider.leftPoint;
-            settingsDlg->sliderSettings->rightPoint = job.slider.rightPoint;
-        }
-    } else if (!job.courierTells) {
+    if (job.outcome != ZeroCommand::Outcome::Zeroed && !job.courierTells)
         window.Log(ZeroCommand::message(job.outcome), programSource, ZeroCommand::messageLevel(job.outcome));
-    }
-    if (job.motor.reRead[MotorSettings::EdgesRecord])
-        motor->reRead[MotorSettings::EdgesRecord] = true;
-    // The pages show what the records now hold: an open dialog must not write old borders back,
-    // and the slider page is what the configuration file is saved from.
-    if (auto* borders = qobject_cast<ControllerPageWgt*>(settingsDlg->page(SettingsPage::Borders)))
-        borders->FromClassToUi();
-    if (auto* sliderPage = qobject_cast<ProgramPageWgt*>(settingsDlg->page(SettingsPage::ProgramConfiguration)))
-        sliderPage->FromClassToUi();
+    ZeroCommand::takeAnswer(job, *settingsDlg);
     window.UpdateState();
     ui->positionSldr->setUpdatesEnabled(true);
 }

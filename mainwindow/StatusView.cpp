@@ -392,6 +392,8 @@ void StatusView::disableDisplay(int mode)
 {
     if (mode == 2) {
         LabelUpdates::setText(ui->positionValue, tr("No device"));
+    } else if (mode == 3) {
+        LabelUpdates::setText(ui->positionValue, tr("Updating firmware"));
     } else if (mode == 1 && window.settingsDialog()) {
         const ControllerSettings* identity = window.settingsDialog()->controllerSettings;
         LabelUpdates::setText(ui->positionValue, tr("Bootloader v%1.%2.%3")

@@ -44,7 +44,7 @@ public:
     void showFirmware(const status_t& state, Refresh kind);
     void setDivisorLabel(int divisor);
     // Dashes, lamps and motion controls off: mode 2 no device (STOP and Soft stop stay), 1 the
-    // bootloader.
+    // bootloader, 3 a firmware upload under way (as 2).
     void disableDisplay(int mode);
     void enableControls();
 

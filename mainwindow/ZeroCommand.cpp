@@ -9,8 +9,11 @@
 #include "device/DeviceInterface.h"
 #include "device/MotionRules.h"
 #include "mainwindow/StatusDisplay.h"
+#include "pages/ControllerPageWgt.h"
 #include "settings_model/MotorSettings.h"
 #include "settings_model/SliderSettings.h"
+#include "settingsdlg/ProgramPageWgt.h"
+#include "settingsdlg/SettingsDlg.h"
 
 namespace {
 
@@ -97,6 +100,26 @@ result_t ZeroCommand::run(Job& job, DeviceInterface& gateway)
     });
     job.courierTells = job.outcome == Outcome::StatusUnread && DeviceInterface::callsRefusedHere();
     return job.outcome == Outcome::Zeroed || job.outcome == Outcome::Moving ? result_ok : result_error;
+}
+
+void ZeroCommand::takeAnswer(const Job& job, SettingsDlg& dialog)
+{
+    MotorSettings* motor = dialog.motorSettings;
+    if (job.outcome == Outcome::Zeroed) {
+        if (job.slider.loadFromDevice) {
+            motor->takeRecord(job.motor, MotorSettings::EdgesRecord);
+        } else {
+            dialog.sliderSettings->leftPoint = job.slider.leftPoint;
+            dialog.sliderSettings->rightPoint = job.slider.rightPoint;
+        }
+    }
+    if (job.motor.reRead[MotorSettings::EdgesRecord])
+        motor->reRead[MotorSettings::EdgesRecord] = true;
+    // The slider page is what the configuration file is saved from.
+    if (auto* borders = qobject_cast<ControllerPageWgt*>(dialog.page(SettingsPage::Borders)))
+        borders->FromClassToUi();
+    if (auto* sliderPage = qobject_cast<ProgramPageWgt*>(dialog.page(SettingsPage::ProgramConfiguration)))
+        sliderPage->FromClassToUi();
 }
 
 QString ZeroCommand::message(Outcome outcome)

@@ -11,6 +11,7 @@
 #include "trov.h"
 
 class DeviceInterface;
+class SettingsDlg;
 
 // The Zero button: sets the position counter to 0 and shifts the borders so that they keep
 // their physical place: the controller's borders (written before the zero, written back when
@@ -59,6 +60,10 @@ public:
     };
     // result_ok when the controller took the zero or answered that the axis moves.
     static result_t run(Job& job, DeviceInterface& gateway);
+
+    // Back on the window's thread: a zero's borders go into the dialog's records, and its pages
+    // show them, so that an open dialog never writes the old borders back.
+    static void takeAnswer(const Job& job, SettingsDlg& dialog);
 
     // The log line of an outcome other than Zeroed, and its level.
     static QString message(Outcome outcome);

@@ -127,7 +127,7 @@ QString AxisSlotStatus::slotTitle(int s, int a, AxisUse use) const
                     + QString::number(identity->serialNumber);
     // As the single-axis window says it in its title.
     if (use == AxisUse::Lost)
-        title += Multiaxis::tr(" (disconnected)");
+        title += window.firmwareUploading[a] ? Multiaxis::tr(" (firmware update)") : Multiaxis::tr(" (disconnected)");
     else if (use == AxisUse::Bootloader)
         title += Multiaxis::tr(" (bootloader v%1.%2.%3)")
                      .arg(identity->bootloaderMajor)

@@ -152,6 +152,19 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
         connect(thread, &UpdateThread::sampleRead, this, &Multiaxis::UpdateVars);
         thread->start(QThread::HighestPriority);
         connect(dialog, &SettingsDlg::SgnChangeSettings, this, &Multiaxis::updateSettings);
+        // No sample comes during an upload: its slot says it is under way.
+        const auto uploading = [this, i](bool on) {
+            firmwareUploading[i] = on;
+            // Its news may come in while the shut-down waits for it: the slots are gone then.
+            if (goingDown)
+                return;
+            const int slot = int(std::find(axisOrder, axisOrder + n, i) - axisOrder);
+            if (slot < n && slotStatus)
+                slotStatus->showAxisUse(slot);
+        };
+        connect(dialog->firmwareThread, &FirmwareUpdateThread::uploading, this, [uploading] { uploading(true); });
+        connect(dialog->firmwareThread, &FirmwareUpdateThread::awaitingController, this,
+                [uploading] { uploading(false); });
         // A transfer that was told waiting has ended: the line no longer says it waits.
         connect(dialog, &SettingsDlg::SgnTransfersEnded, this,
                 [this, i] { settleFailures(i, {SettingsJobRunner::waitsText(QString())}); });
@@ -593,9 +606,9 @@ void Multiaxis::settleFailures(int a, const QStringList& kinds)
         ui->messageLine->settle(QString::number(axes->serials[a]), kinds);
 }
 
-void Multiaxis::logLine(const QString& text) const
+void Multiaxis::logLine(const QString& text, int level) const
 {
-    if (!MessageLog::insertProgramLine(text, 2))
+    if (!MessageLog::insertProgramLine(text, level))
         qWarning("%s", qPrintable(text));
 }
 
@@ -646,7 +659,7 @@ void Multiaxis::OnHomeBtnPressed()
 
 void Multiaxis::OnZeroBtnPressed()
 {
-    motion->commandAll(AxisCourier::Kind::Command, tr("Zero"), &DeviceInterface::command_zero);
+    motion->zeroAll();
 }
 
 void Multiaxis::OnPickerXYPointSelected(const QPointF& point)

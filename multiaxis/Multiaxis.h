@@ -83,8 +83,8 @@ public:
     // STOP, Soft stop, a jog's release and Exit have something to stop on axis `axis`
     // (MotionRules::hasSomethingToStop).
     bool hasSomethingToStop(int axis) const;
-    // A line in the message log (or on stderr without one).
-    void logLine(const QString& text) const;
+    // A line in the message log (or on stderr without one), a warning unless level says otherwise.
+    void logLine(const QString& text, int level = 2) const;
     // Axis `axis` is lost or in its bootloader: one warning for each change, until toldUse is
     // set back to Working by its return.
     void tellAway(int axis, AxisUse use);
@@ -113,6 +113,8 @@ public:
     // Per axis: a read failed, or a command was refused, since the last good one.
     std::atomic<bool> readFailed[maxAxes] = {{false}, {false}, {false}};
     std::atomic<bool> commandRefused[maxAxes] = {{false}, {false}, {false}};
+    // Per axis: a firmware image goes out; the controller answers nothing until it is through.
+    bool firmwareUploading[maxAxes] = {false, false, false};
     // Per axis: samples of its reopening (no device mode) since it last had one.
     int reopenSamples[maxAxes] = {0, 0, 0};
     // Per axis: a refused stop is held on the message line until the axis is seen standing.

@@ -6,10 +6,14 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 
 #include "device/DeviceInterface.h"
 #include "device/MotionRules.h"
+#include "mainwindow/ZeroCommand.h"
+#include "settingsdlg/SettingsDlg.h"
 #include "widgets/ButtonPress.h"
 #include "widgets/StepSpinBox.h"
 
@@ -84,6 +88,36 @@ void MultiaxisMotion::softStop()
     stopAll(AxisCourier::Kind::SoftStop, Multiaxis::tr("Soft stop"), [](DeviceInterface& gateway, device_t id) {
         return MotionRules::softStopNow(gateway, id, MotionRules::SoftStopAction::Stop);
     });
+}
+
+void MultiaxisMotion::zeroAll()
+{
+    const QString what = Multiaxis::tr("Zero");
+    for (int a = 0; a < window.axisCount(); ++a) {
+        SettingsDlg* dialog = window.settingsDlgs[a];
+        if (zeroWaits[a] || !reachable(a, what))
+            continue;
+        auto job = std::make_shared<ZeroCommand::Job>(*dialog->motorSettings, *dialog->sliderSettings,
+                                                      &window.deviceHandle[a]);
+        // The plot shows the controller's borders, and no slider's range bounds them here.
+        job->slider.loadFromDevice = true;
+        job->sliderMin = INT_MIN;
+        job->sliderMax = INT_MAX;
+        zeroWaits[a] = true;
+        command(
+            a, AxisCourier::Kind::Command, what,
+            [job](DeviceInterface& gateway, device_t) { return ZeroCommand::run(*job, gateway); },
+            [this, a, job, dialog](result_t) {
+                zeroWaits[a] = false;
+                // Not sent: the courier has said why.
+                if (!job->ran || window.isShutDown())
+                    return;
+                if (job->outcome != ZeroCommand::Outcome::Zeroed && !job->courierTells)
+                    window.logLine(window.axes->axisNamed(a) + QStringLiteral(": ") + ZeroCommand::message(job->outcome),
+                                   ZeroCommand::messageLevel(job->outcome));
+                ZeroCommand::takeAnswer(*job, *dialog);
+            });
+    }
 }
 
 bool MultiaxisMotion::slotTarget(int slot, double value, bool plotClick, UserUnits::StepPair* target,

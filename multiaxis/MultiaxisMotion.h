@@ -40,6 +40,8 @@ public:
     // Pressed again and again: soft stop, then hard stop, then power off.
     void softStop();
     void moveAll(bool shift);
+    // Zero on every axis that can take it, as the single-axis window zeroes its own.
+    void zeroAll();
     void pickXY(const QPointF& point);
     void pickZ(const QPointF& point);
     // The target of a slot's box value or plot coordinate, in display units, for the axis shown in
@@ -70,6 +72,8 @@ private:
     bool skipLogged[Multiaxis::maxAxes] = {false, false, false};
     // Per axis: commands given, so that a shift's late answer knows whether another came since.
     quint64 shifts[Multiaxis::maxAxes] = {0, 0, 0};
+    // Per axis: a zero is under way; another would shift the borders from the old ones again.
+    bool zeroWaits[Multiaxis::maxAxes] = {false, false, false};
 };
 
 #endif // MULTIAXISMOTION_H

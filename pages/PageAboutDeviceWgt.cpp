@@ -3,6 +3,7 @@
 #include "common/FieldText.h"
 #include "common/FileChooser.h"
 #include "common/Formatting.h"
+#include "common/MessagePrompter.h"
 #include "device/ControllerSettings.h"
 #include "device/DeviceInterface.h"
 #include "device/FirmwareUpdateThread.h"
@@ -109,6 +110,13 @@ void PageAboutDeviceWgt::OnUpdateFirmwareBtnClicked()
         return;
     }
     QCoreApplication::processEvents();
+    const QMessageBox::StandardButton answer = MessagePrompter::current()->prompt(
+        window(), QMessageBox::Warning, tr("Firmware update"),
+        tr("Until the firmware update ends, the axis cannot be stopped from this program. Update now?"),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) {
+        return;
+    }
     firmwareThread->setFirmwareFileName(path);
     firmwareThread->start(QThread::InheritPriority);
 
@@ -137,8 +145,11 @@ void PageAboutDeviceWgt::OnUpdateFirmwareFinished(int result)
     }
     // What was wrong with the file, when that is known, rather than the bare result.
     const QString reason = result == result_ok || !firmwareThread ? QString() : firmwareThread->failureReason();
-    infoBox.showResult(result == result_ok,
-                       reason.isEmpty() ? resultText(result) : QStringLiteral("Firmware update error.\n") + reason);
+    QString text = reason.isEmpty() ? resultText(result) : QStringLiteral("Firmware update error.\n") + reason;
+    if (result == FirmwareUpdateThread::axisMoving) {
+        text = reason;
+    }
+    infoBox.showResult(result == result_ok, text);
 }
 
 void PageAboutDeviceWgt::OnSetNameBtnClicked()

@@ -816,6 +816,9 @@ void SettingsDlg::updateModifiedMark()
 void SettingsDlg::firmwareUploaded(int result)
 {
     updateApplyEnabled();
+    // Refused before anything went out: the controller is as it was.
+    if (result == FirmwareUpdateThread::axisMoving)
+        return;
     if (result != result_ok) {
         // A failed upload can leave the controller in its bootloader: its pages only, then, once
         // the run has it open again.

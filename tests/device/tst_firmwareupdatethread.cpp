@@ -98,6 +98,7 @@ private slots:
         if (geteuid() != 0) // permissions do not bind the superuser; the directory row covers it there
             QTest::newRow("no read permission") << "no read permission";
         QTest::newRow("larger than 16 MiB") << "too large";
+        QTest::newRow("a good image, the axis moving") << "moving";
     }
 
     void unusableFileLeavesTheControllerAlone()
@@ -111,12 +112,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (kind == "directory") {
             QVERIFY(QDir().mkpath(name));
-        } else if (kind == "no read permission") {
+        } else if (kind == "no read permission" || kind == "moving") {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(firmwareImage(4, 2, 0)) > 0, true);
             file.close();
-            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+            QVERIFY(kind == "moving" ? gateway->command_move(handle, 9000, 0) == result_ok
+                                     : file.setPermissions(QFileDevice::WriteOwner));
         } else if (kind == "too large") {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -129,7 +131,7 @@ private slots:
         firmware->start();
         QVERIFY(firmware->wait(scaledMs(10000)));
         QCOMPARE(results->count(), 1);
-        QCOMPARE(results->at(0).at(0).toInt(), -123);
+        QCOMPARE(results->at(0).at(0).toInt(), kind == "moving" ? FirmwareUpdateThread::axisMoving : -123);
         QCOMPARE(handle.load(), before);
         QCOMPARE(calls("close_device"), 0);
         QCOMPARE(calls("command_update_firmware"), 0);

@@ -952,7 +952,7 @@ private slots:
         QTest::addColumn<QString>("command");    // for each button clicked; empty: nothing sent
         QTest::addColumn<QList<double>>("at");    // empty: not looked at
         QTest::addColumn<QString>("refusal");
-        QTest::addColumn<QString>("then");        // Global settings "OK", "units" switched, axis "order"; "arrows"; "units before" the click
+        QTest::addColumn<QString>("then");        // Global settings "OK", "units" switched, axis "order"; "arrows"; "units before" the click; every axis "at 500" first
         QTest::addColumn<QString>("refusedThen"); // the refusal after "then", in the unit shown; empty: as before
         QTest::newRow("Move to") << "moveTo" << QStringList{"1000", "-2000 128/256", "300 64"} << 0u << "move"
                                  << QList<double>{1000, -2000.5, 300.25} << "" << "" << "";
@@ -985,6 +985,15 @@ private slots:
             << "SN 10001: Move to: \"-2147483.65\" is beyond what the box can hold, -2147483.64 to 2147483.64 mm" << "" << "";
         QTest::newRow("Home, Zero, Stop") << "home STOP zero" << QStringList{} << 0u << "home stop zero"
                                           << QList<double>{} << "" << "" << "";
+        // Lines ending in a full stop are logged as they stand.
+        QString moving;
+        for (int a = 1; a <= 3; ++a)
+            moving += QStringLiteral("SN 1000%1: Zero refused: the axis is moving. Stop it first.\n").arg(a);
+        QTest::newRow("Zero on moving axes") << "moveTo zero" << QStringList{"1000", "-2000", "300"} << 0u << "move"
+                                             << QList<double>{1000, -2000, 300} << moving << "" << "";
+        // Zeroed at 500, the borders (-9500, 9500) keep their place: -10000 and 9000.
+        QTest::newRow("Zero, then Move to beyond the borders") << "zero moveTo" << QStringList{"9500", "-10500", "9500"}
+            << 0u << "zero move" << QList<double>{9500, -9500, 9500} << "" << "at 500" << "";
         const QString beyond = "\" is beyond what the box can hold, -2147483648 to 2147483647 steps";
         QTest::newRow("X beyond, then Global settings OK")
             << "moveTo" << QStringList{"99999999999", "2", "3"} << 0u << "" << QList<double>{0, 0, 0}
@@ -1035,13 +1044,18 @@ private slots:
             QTest::mouseClick(w.findChild<QPushButton*>("pushButton_calibration"), Qt::LeftButton);
         };
         for (int s = 0; s < typed.size(); ++s)
-            typeInto(button == "moveTo" ? w.spinBox_moveTo[s] : w.spinBox_shiftOn[s], typed[s]);
+            typeInto(button.contains("moveTo") ? w.spinBox_moveTo[s] : w.spinBox_shiftOn[s], typed[s]);
         if (then == "units before") {
             throughUnitsDialog("units");
             QVERIFY(w.units.recalcEnabled);
         }
-        if (!refusal.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal + "; nothing was sent."));
+        for (const QString& line : refusal.split('\n', Qt::SkipEmptyParts))
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(line.endsWith('.') ? line : line + "; nothing was sent."));
+        if (then == "at 500") {
+            for (int a = 0; a < 3; ++a)
+                QCOMPARE(trovsim_external_command(axisNames[a], MVCMD_MOVE, 500, 0), 0);
+            trovsim_advance_ms(2000);
+        }
         QStringList sent;
         for (const QString& name : button.split(' ')) {
             QTest::mouseClick(w.findChild<QPushButton*>("pushButton_" + name), Qt::LeftButton);
@@ -1156,9 +1170,9 @@ private slots:
             QCOMPARE(runScript("result = [y.move(5), y.movr(6, 1), y.rigt(), y.gets(), x.movr(1)].map(String).join()"),
                      QStringLiteral("undefined,undefined,undefined,undefined,undefined"));
             const QStringList sent = commands();
-            QVERIFY2(sent.size() == 14, qPrintable(sent.join(' '))); // a call with handle -1 names no device
-            QCOMPARE(sent.filter("@axis1").size(), 8); // six buttons, the click and the script
-            QCOMPARE(sent.filter("@axis3").size(), 6);
+            QVERIFY2(sent.size() == 12, qPrintable(sent.join(' '))); // a call with handle -1 names no device
+            QCOMPARE(sent.filter("@axis1").size(), 7); // five buttons (Zero refused: moving), the click and the script
+            QCOMPARE(sent.filter("@axis3").size(), 5);
             const QStringList lines = takeLogMessages(log);
             const QString why = connected ? "skipped: the controller is in its bootloader" : "skipped: the controller is lost";
             // The first command skipped is named, in the form of every line about a command.

@@ -20,6 +20,7 @@
 #include "pages/PageAboutDeviceWgt.h"
 #include "settings_model/MotorSettings.h"
 #include "support/PageRender.h"
+#include "support/RecordingPrompter.h"
 #include "support/SimulatedAxis.h"
 
 namespace {
@@ -49,6 +50,8 @@ private slots:
     void init()
     {
         FileChooser::install(&chooser);
+        prompter.texts.clear();
+        MessagePrompter::install(&prompter);
         chooser.folders.clear();
         folder.clear();
         handle = openOnFreshSimulator(gateway, axis);
@@ -75,6 +78,7 @@ private slots:
         poller.reset();
         closeAndRelease(gateway, handle);
         FileChooser::install(nullptr);
+        MessagePrompter::install(nullptr);
     }
 
     void resultTexts_data()
@@ -213,6 +217,7 @@ private slots:
         QTest::newRow("controller unplugged") << true << "Returned value: device is lost";
         // Told as soon as the upload failed, while the run still waits for the controller.
         QTest::newRow("controller unplugged, back after the box") << true << "Returned value: device is lost";
+        QTest::newRow("axis moving") << false << "Firmware update refused: the axis is moving. Stop it first.";
     }
 
     void refusedImageSaysWhy()
@@ -225,6 +230,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(64, 'x')) == 64);
         file.close();
         const bool backLater = QByteArray(QTest::currentDataTag()).endsWith("after the box");
+        const bool moving = told.endsWith("Stop it first.");
+        if (moving)
+            QCOMPARE(gateway->command_move(handle, 9000, 0), result_ok);
         if (unplugged) {
             QCOMPARE(trovsim_unplug(axis), 0);
             // Back while the run waits for it.
@@ -236,7 +244,11 @@ private slots:
         auto* buttons = page->waitBox().findChild<QDialogButtonBox*>();
         QTRY_VERIFY_WITH_TIMEOUT(buttons->button(QDialogButtonBox::Ok), scaledMs(10000));
         set_logging_callback(nullptr);
-        QCOMPARE(page->waitBox().findChild<QLabel*>("textLabel")->text(), "Firmware update error.\n" + told);
+        QCOMPARE(page->waitBox().findChild<QLabel*>("textLabel")->text(), moving ? told : "Firmware update error.\n" + told);
+        if (moving)
+            QCOMPARE(trovsim_call_count(axis, "command_update_firmware"), 0);
+        // Asked before it started.
+        QVERIFY(prompter.texts.value(0).contains("the axis cannot be stopped from this program"));
         if (backLater) {
             QVERIFY(firmware->isRunning());
             QCOMPARE(trovsim_plug(axis, 0), 0);
@@ -324,6 +336,7 @@ private slots:
 private:
     QTemporaryDir files;
     FixedChooser chooser;
+    RecordingPrompter prompter;
     std::unique_ptr<DeviceInterface> gateway;
     std::atomic<device_t> handle{-1};
     std::unique_ptr<UpdateThread> poller;
