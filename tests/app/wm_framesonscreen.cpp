@@ -1,6 +1,6 @@
 // The program's windows on a real X screen under a window manager, which frames each window
 // only once it is mapped: every frame, title bar included, lies on the screen. Run by
-// under-window-manager.sh at 1024x768 and 1366x768.
+// under-window-manager.sh at 1024x768, 1366x768 and 1920x1080.
 
 #include <QtTest>
 #include "support/TestTime.h"
@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -81,13 +82,20 @@ QString coveringStops(const Multiaxis& w, const QList<QWidget*>& opened)
                              w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))}, opened);
 }
 
-// Empty when each settings dialog shows its page whole, else which scroll it.
-QString pagesCut(const QList<SettingsDlg*>& dialogs)
+// Empty when each settings dialog shows every page whole, or is as tall as the screen has room
+// for (less room, stepped: what the dialogs opened together keep for their steps); else which scroll.
+QString pagesCut(const QList<SettingsDlg*>& dialogs, int room = 0)
 {
     QStringList cut;
-    for (const SettingsDlg* dialog : dialogs)
-        if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible())
-            cut << dialog->windowTitle() + QStringLiteral(" scrolls its page");
+    for (SettingsDlg* dialog : dialogs) {
+        for (QTreeWidgetItem* page : dialog->treeItems) {
+            dialog->findChild<QTreeWidget*>()->setCurrentItem(page);
+            QCoreApplication::processEvents();
+            if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible()
+                && dialog->frameGeometry().height() + room < dialog->screen()->availableGeometry().height())
+                cut << QStringLiteral("%1 scrolls %2 at %3 px").arg(dialog->windowTitle(), page->text(0)).arg(dialog->height());
+        }
+    }
     return cut.join(QStringLiteral(", "));
 }
 
@@ -259,7 +267,7 @@ private slots:
 
     // Windows that nothing placed before, shown for the first time: the three axes' settings
     // opened at once land each a step over the one before, the first over the window, showing
-    // their pages whole; the units dialog, the script window
+    // their pages whole where the screen has room for them stepped; the units dialog, the script window
     // and the restore report (twice) over the window that opened them, never in the screen's
     // corner.
     void firstShowsOverTheirWindow()
@@ -284,7 +292,8 @@ private slots:
                 QVERIFY(framedAndStill(*dialog));
             keepScreen(QStringLiteral("multiaxis-three-settings"));
             QCOMPARE(misStepped(w, w.settingsDlgs), QString());
-            QCOMPARE(pagesCut(w.settingsDlgs), QString());
+            const int step = w.settingsDlgs[1]->frameGeometry().y() - w.settingsDlgs[0]->frameGeometry().y();
+            QCOMPARE(pagesCut(w.settingsDlgs, 2 * step), QString());
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {

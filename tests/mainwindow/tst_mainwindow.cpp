@@ -952,6 +952,29 @@ private slots:
         QCOMPARE(placed, geometry);
     }
 
+    // Chart..., Scripting... and Settings... bring their window back, also one the operator minimized.
+    void buttonsBringTheirWindowBack_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Chart") << "chartBtn";
+        QTest::newRow("Scripting") << "scriptBtn";
+        QTest::newRow("Settings") << "settingsBtn";
+    }
+    void buttonsBringTheirWindowBack()
+    {
+        QFETCH(QString, button);
+        auto* pressed = window->findChild<QPushButton*>(button);
+        QWidget* shown = button == "chartBtn" ? static_cast<QWidget*>(window->chartDialog())
+                         : button == "scriptBtn" ? static_cast<QWidget*>(window->scriptDialog())
+                                                 : window->settingsDialog();
+        pressed->click();
+        QVERIFY(settled(*window->settingsDialog()));
+        shown->showMinimized();
+        pressed->click();
+        QVERIFY(shown->isVisible() && !shown->isMinimized());
+        shown->hide();
+    }
+
     void transientIdentityFailuresKeepTheSetUp()
     {
         window->settingsDialog()->hide();

@@ -158,6 +158,24 @@ class TestSettingsDlg : public QObject
         return built;
     }
 
+    // The press, with a command queued on the courier behind its transfer and both answered
+    // before either reply is handled: false when a box came before that command's reply.
+    bool boxesAfterTheReplies(SettingsDlg& shown, const std::function<void()>& press)
+    {
+        bool replied = false, after = true;
+        prompter.whileOpen = [&] { after = after && replied; };
+        press();
+        courier->send(AxisCourier::Kind::Command, QStringLiteral("Probe"),
+                      [](DeviceInterface&, device_t) { return result_ok; }, &shown, [&](result_t) { replied = true; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!courier->idle() && waited.elapsed() < scaledMs(10000))
+            QThread::msleep(1);
+        settled(shown);
+        prompter.whileOpen = nullptr;
+        return after && replied;
+    }
+
     void sendStop()
     {
         courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
@@ -640,10 +658,13 @@ private slots:
         takeLogMessages(log);
         for (int attempt = 0; attempt < 2; ++attempt) {
             trovsim_journal_clear();
-            if (press == "Save to flash")
-                pressButton(*shown, "saveFlashBtn");
-            else
-                click(*shown, apply ? QDialogButtonBox::Apply : QDialogButtonBox::Ok);
+            // The report comes once the replies delivered with the write's are in.
+            QVERIFY(boxesAfterTheReplies(*shown, [&] {
+                if (press == "Save to flash")
+                    shown->findChild<QPushButton*>("saveFlashBtn")->click();
+                else
+                    shown->findChild<QDialogButtonBox*>()->button(apply ? QDialogButtonBox::Apply : QDialogButtonBox::Ok)->click();
+            }));
             QVERIFY2(setCalls().contains(QLatin1String(call)), call);
             QCOMPARE(prompter.texts.size(), 1);
             QCOMPARE(marked(*shown, position), attempt == 0);
@@ -809,7 +830,7 @@ private slots:
         if (result != result_ok)
             QCOMPARE(trovsim_force_result(axis, call, result, 1), 0);
         takeLogMessages(log);
-        pressButton(*shown, qPrintable(button));
+        QVERIFY(boxesAfterTheReplies(*shown, [&] { shown->findChild<QPushButton*>(button)->click(); }));
         QCOMPARE(trovsim_call_count(axis, call), 1);
         QCOMPARE(shown->motorSettings->home.FastHome == home.FastHome, !restored);
         QCOMPARE(editedRecord(*shown, SettingsPage::HomePosition), -1);
