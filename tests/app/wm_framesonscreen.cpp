@@ -162,15 +162,17 @@ private slots:
     void singleAxisWindows_data()
     {
         QTest::addColumn<QPoint>("position");  // of every window; none: nothing stored
+        QTest::addColumn<QSize>("size");       // the shipped defaults' 600x700 among them
         QTest::addColumn<int>("points");
         QTest::addColumn<bool>("stopsClear");  // by the settings dialog
-        QTest::newRow("nothing stored") << QPoint() << 9 << false;
-        QTest::newRow("at the top edge, 11 pt") << QPoint(100, 0) << 11 << false;
-        QTest::newRow("at the bottom right, 11 pt") << QPoint(1300, 700) << 11 << true;
+        QTest::newRow("nothing stored") << QPoint() << QSize() << 9 << false;
+        QTest::newRow("at the top edge, 11 pt") << QPoint(100, 0) << QSize(600, 700) << 11 << false;
+        QTest::newRow("at the bottom right, 11 pt") << QPoint(1300, 700) << QSize(700, 920) << 11 << true;
     }
     void singleAxisWindows()
     {
         QFETCH(QPoint, position);
+        QFETCH(QSize, size);
         QFETCH(int, points);
         QFETCH(bool, stopsClear);
         QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
@@ -183,7 +185,7 @@ private slots:
                 places.setValue(QStringLiteral("mainWindow_params/fullScreen"), false);
                 for (const char* group : {"mainWindow_params", "settingsWindow_params", "scriptWindow_params", "graphWindow_params"}) {
                     places.setValue(QLatin1String(group) + QStringLiteral("/position"), position);
-                    places.setValue(QLatin1String(group) + QStringLiteral("/size"), QSize(700, 920));
+                    places.setValue(QLatin1String(group) + QStringLiteral("/size"), size);
                 }
             }
         }
