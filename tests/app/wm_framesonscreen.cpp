@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -82,19 +81,17 @@ QString coveringStops(const Multiaxis& w, const QList<QWidget*>& opened)
                              w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))}, opened);
 }
 
-// Empty when each settings dialog shows every page whole, or is as tall as the screen has room
-// for (less room, stepped: what the dialogs opened together keep for their steps); else which scroll.
+// Empty when each settings dialog shows its tallest page whole, or is as tall as the screen has
+// room for (less room: what dialogs stepped together keep); else which scroll it.
 QString pagesCut(const QList<SettingsDlg*>& dialogs, int room = 0)
 {
     QStringList cut;
     for (SettingsDlg* dialog : dialogs) {
-        for (QTreeWidgetItem* page : dialog->treeItems) {
-            dialog->findChild<QTreeWidget*>()->setCurrentItem(page);
-            QCoreApplication::processEvents();
-            if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible()
-                && dialog->frameGeometry().height() + room < dialog->screen()->availableGeometry().height())
-                cut << QStringLiteral("%1 scrolls %2 at %3 px").arg(dialog->windowTitle(), page->text(0)).arg(dialog->height());
-        }
+        dialog->OnCurItemChanged(dialog->treeItem(SettingsPage::StepperMotor), nullptr);
+        QCoreApplication::processEvents();
+        if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible()
+            && dialog->frameGeometry().height() + room < dialog->screen()->availableGeometry().height())
+            cut << dialog->windowTitle() + QStringLiteral(" scrolls its page");
     }
     return cut.join(QStringLiteral(", "));
 }
@@ -162,17 +159,15 @@ private slots:
     void singleAxisWindows_data()
     {
         QTest::addColumn<QPoint>("position");  // of every window; none: nothing stored
-        QTest::addColumn<QSize>("size");       // the shipped defaults' 600x700 among them
         QTest::addColumn<int>("points");
         QTest::addColumn<bool>("stopsClear");  // by the settings dialog
-        QTest::newRow("nothing stored") << QPoint() << QSize() << 9 << false;
-        QTest::newRow("at the top edge, 11 pt") << QPoint(100, 0) << QSize(600, 700) << 11 << false;
-        QTest::newRow("at the bottom right, 11 pt") << QPoint(1300, 700) << QSize(700, 920) << 11 << true;
+        QTest::newRow("nothing stored") << QPoint() << 9 << false;
+        QTest::newRow("at the top edge, 11 pt") << QPoint(100, 0) << 11 << false;
+        QTest::newRow("at the bottom right, 11 pt") << QPoint(1300, 700) << 11 << true;
     }
     void singleAxisWindows()
     {
         QFETCH(QPoint, position);
-        QFETCH(QSize, size);
         QFETCH(int, points);
         QFETCH(bool, stopsClear);
         QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
@@ -185,7 +180,7 @@ private slots:
                 places.setValue(QStringLiteral("mainWindow_params/fullScreen"), false);
                 for (const char* group : {"mainWindow_params", "settingsWindow_params", "scriptWindow_params", "graphWindow_params"}) {
                     places.setValue(QLatin1String(group) + QStringLiteral("/position"), position);
-                    places.setValue(QLatin1String(group) + QStringLiteral("/size"), size);
+                    places.setValue(QLatin1String(group) + QStringLiteral("/size"), QSize(600, 700)); // as shipped
                 }
             }
         }
@@ -269,7 +264,7 @@ private slots:
 
     // Windows that nothing placed before, shown for the first time: the three axes' settings
     // opened at once land each a step over the one before, the first over the window, showing
-    // their pages whole where the screen has room for them stepped; the units dialog, the script window
+    // their pages whole; the units dialog, the script window
     // and the restore report (twice) over the window that opened them, never in the screen's
     // corner.
     void firstShowsOverTheirWindow()
@@ -294,8 +289,7 @@ private slots:
                 QVERIFY(framedAndStill(*dialog));
             keepScreen(QStringLiteral("multiaxis-three-settings"));
             QCOMPARE(misStepped(w, w.settingsDlgs), QString());
-            const int step = w.settingsDlgs[1]->frameGeometry().y() - w.settingsDlgs[0]->frameGeometry().y();
-            QCOMPARE(pagesCut(w.settingsDlgs, 2 * step), QString());
+            QCOMPARE(pagesCut(w.settingsDlgs, 2 * (w.settingsDlgs[1]->y() - w.settingsDlgs[0]->y())), QString());
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {

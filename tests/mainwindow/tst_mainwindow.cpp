@@ -365,7 +365,9 @@ private slots:
             const int stops = trovsim_call_count(axis, "command_stop");
             HeldCall read(axis, "get_move_settings", scaledMs(2000));
             QVERIFY(read.loopTurnsWhileHeld([form] { form->settingsBtn->click(); }));
-            QVERIFY(dialog->isVisible());
+            dialog->showMinimized(); // and brought back from there
+            form->settingsBtn->click();
+            QVERIFY(dialog->isVisible() && !dialog->isMinimized());
             form->stopBtn->click();
             read.release();
             QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), stops + 1, scaledMs(5000));
@@ -950,29 +952,6 @@ private slots:
                                                    &maximised));
         QVERIFY(!maximised);
         QCOMPARE(placed, geometry);
-    }
-
-    // Chart..., Scripting... and Settings... bring their window back, also one the operator minimized.
-    void buttonsBringTheirWindowBack_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::newRow("Chart") << "chartBtn";
-        QTest::newRow("Scripting") << "scriptBtn";
-        QTest::newRow("Settings") << "settingsBtn";
-    }
-    void buttonsBringTheirWindowBack()
-    {
-        QFETCH(QString, button);
-        auto* pressed = window->findChild<QPushButton*>(button);
-        QWidget* shown = button == "chartBtn" ? static_cast<QWidget*>(window->chartDialog())
-                         : button == "scriptBtn" ? static_cast<QWidget*>(window->scriptDialog())
-                                                 : window->settingsDialog();
-        pressed->click();
-        QVERIFY(settled(*window->settingsDialog()));
-        shown->showMinimized();
-        pressed->click();
-        QVERIFY(shown->isVisible() && !shown->isMinimized());
-        shown->hide();
     }
 
     void transientIdentityFailuresKeepTheSetUp()

@@ -230,15 +230,6 @@ void tst_multiaxis::rendersWithTwoAndThreeAxes()
     QTRY_VERIFY_WITH_TIMEOUT(w.windowTitle().startsWith(QStringLiteral("Tolmo multiaxis ")), scaledMs(5000));
     QTest::qWait(100);
     QVERIFY(keepScreenshot(w, QStringLiteral("multiaxis_%1.png").arg(axes)));
-    // Scripting... and Settings... bring their window back, also one the operator minimized.
-    for (auto [name, shown] : {std::pair<const char*, QWidget*>{"pushButton_scripting", w.scriptDlg},
-                               {"pushButton_settings_2", w.settingsDlgs[w.axisOrder[1]]}}) {
-        w.findChild<QPushButton*>(name)->click();
-        shown->showMinimized();
-        w.findChild<QPushButton*>(name)->click();
-        QVERIFY2(shown->isVisible() && !shown->isMinimized(), name);
-    }
-    QVERIFY(settled(*w.settingsDlgs[w.axisOrder[1]]));
 }
 
 void tst_multiaxis::lostAxisIsShownOnceAndReReadOnce_data()

@@ -158,18 +158,16 @@ class TestSettingsDlg : public QObject
         return built;
     }
 
-    // The press, with a command queued on the courier behind its transfer and both answered
-    // before either reply is handled: false when a box came before that command's reply.
-    bool boxesAfterTheReplies(SettingsDlg& shown, const std::function<void()>& press)
+    // False when a box came before the reply of a command queued behind the press's transfer.
+    bool boxesAfterTheReplies(SettingsDlg& shown, QAbstractButton* press)
     {
         bool replied = false, after = true;
         prompter.whileOpen = [&] { after = after && replied; };
-        press();
-        courier->send(AxisCourier::Kind::Command, QStringLiteral("Probe"),
-                      [](DeviceInterface&, device_t) { return result_ok; }, &shown, [&](result_t) { replied = true; });
-        QElapsedTimer waited;
-        waited.start();
-        while (!courier->idle() && waited.elapsed() < scaledMs(10000))
+        press->click();
+        courier->send(AxisCourier::Kind::Command, "Probe", [](DeviceInterface&, device_t) { return result_ok; }, &shown,
+                      [&](result_t) { replied = true; });
+        for (const qint64 until = QDateTime::currentMSecsSinceEpoch() + scaledMs(10000);
+             !courier->idle() && QDateTime::currentMSecsSinceEpoch() < until;)
             QThread::msleep(1);
         settled(shown);
         prompter.whileOpen = nullptr;
@@ -658,13 +656,8 @@ private slots:
         takeLogMessages(log);
         for (int attempt = 0; attempt < 2; ++attempt) {
             trovsim_journal_clear();
-            // The report comes once the replies delivered with the write's are in.
-            QVERIFY(boxesAfterTheReplies(*shown, [&] {
-                if (press == "Save to flash")
-                    shown->findChild<QPushButton*>("saveFlashBtn")->click();
-                else
-                    shown->findChild<QDialogButtonBox*>()->button(apply ? QDialogButtonBox::Apply : QDialogButtonBox::Ok)->click();
-            }));
+            QVERIFY(boxesAfterTheReplies(*shown, press == "Save to flash" ? shown->findChild<QPushButton*>("saveFlashBtn")
+                : shown->findChild<QDialogButtonBox*>()->button(apply ? QDialogButtonBox::Apply : QDialogButtonBox::Ok)));
             QVERIFY2(setCalls().contains(QLatin1String(call)), call);
             QCOMPARE(prompter.texts.size(), 1);
             QCOMPARE(marked(*shown, position), attempt == 0);
@@ -830,7 +823,7 @@ private slots:
         if (result != result_ok)
             QCOMPARE(trovsim_force_result(axis, call, result, 1), 0);
         takeLogMessages(log);
-        QVERIFY(boxesAfterTheReplies(*shown, [&] { shown->findChild<QPushButton*>(button)->click(); }));
+        QVERIFY(boxesAfterTheReplies(*shown, shown->findChild<QPushButton*>(button)));
         QCOMPARE(trovsim_call_count(axis, call), 1);
         QCOMPARE(shown->motorSettings->home.FastHome == home.FastHome, !restored);
         QCOMPARE(editedRecord(*shown, SettingsPage::HomePosition), -1);
