@@ -381,6 +381,7 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
     // Not sized yet, it shows at its size hint.
     const QSize hinted = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
     QSize inner = hinted.expandedTo(window.minimumSizeHint());
+    const int shownHeight = inner.height();
     const QVector<QRect> screens = screenGeometries();
     const bool overShown = over && over->isVisible();
     QPoint centre = overShown ? over->frameGeometry().center() : QPoint();
@@ -399,8 +400,9 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
         }
         keeper->stepsRoom = last - first;
         const QRect* screen = screenHolding(centre, screens);
-        inner.setHeight(keeper->heightOpened(inner.height(), screen ? screen : screens.isEmpty() ? nullptr : &screens.first(),
-                                             sides.height()));
+        if (!screen && !screens.isEmpty())
+            screen = &screens.first();
+        inner.setHeight(keeper->heightOpened(inner.height(), screen, sides.height()));
     }
     const QSize size = inner + sides;
     // Its own frame first, then those placed with it, all moved alike: each stays a step over
@@ -425,7 +427,7 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
         placed = QRect(placed.topLeft() + clear.shift, QSize(placed.width(), clear.height));
     }
     placed = frameOnScreen(placed, placed.size(), screens);
-    if (placed.height() != hinted.expandedTo(window.minimumSizeHint()).height() + sides.height())
+    if (placed.height() != shownHeight + sides.height())
         applyPlace(window, QRect(placed.topLeft(), placed.size() - sides), size - sides);
     else
         window.move(placed.topLeft());
