@@ -107,6 +107,17 @@ public:
     QList<QPointer<QWidget>> inSight;
     // Inside the frame; 0: its minimum.
     int heightNeeded = 0;
+    // What its first placement kept free of the screen's height for the windows stepped off it.
+    int stepsRoom = 0;
+
+    // The height inside the frame that a window of height `inner` opens at on screen: the height
+    // it needs, as far as the screen has room; never less than it has.
+    int heightOpened(int inner, const QRect* screen, int sides) const
+    {
+        if (heightNeeded <= inner || !screen)
+            return inner;
+        return std::max(inner, std::min(heightNeeded, screen->height() - sides - stepsRoom));
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -166,6 +177,10 @@ public:
         }
         const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint()) + sides;
         const QVector<QRect> screens = screenGeometries();
+        // As tall as its contents need: moved up for that where the screen's bottom is in the way.
+        QSize inner = window->size();
+        inner.setHeight(heightOpened(inner.height(), screenHoldingFrame(wanted, screens), sides.height()));
+        wanted.setHeight(inner.height() + sides.height());
         QRect placed = frameOnScreen(wanted, minimum, screens);
         if (const QRect* screen = screenHoldingFrame(placed, screens); screen && roomBeside(*screen, placed)) {
             const int kept = heightKept(*window, heightNeeded, placed.height(), sides.height());
@@ -174,7 +189,7 @@ public:
         }
         if (placed == outer)
             return;
-        applyPlace(*window, QRect(placed.topLeft(), placed.size() - sides), window->size());
+        applyPlace(*window, QRect(placed.topLeft(), placed.size() - sides), inner);
     }
 
 private:
@@ -304,6 +319,16 @@ void placeInSight(QWidget& window)
         keeper->place();
 }
 
+void bringForward(QWidget& window)
+{
+    // show(), raise() and activateWindow() leave a minimized window iconic.
+    if (window.windowState() & Qt::WindowMinimized)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 void keepOnScreen(QWidget* window)
 {
     static const char* const kept = "tolmoKeptOnScreen";
@@ -354,15 +379,32 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
     const QMargins frame = windowFrame(window);
     const QSize sides(frame.left() + frame.right(), frame.top() + frame.bottom());
     // Not sized yet, it shows at its size hint.
-    const QSize inner = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
-    const QSize size = inner.expandedTo(window.minimumSizeHint()) + sides;
+    const QSize hinted = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+    QSize inner = hinted.expandedTo(window.minimumSizeHint());
+    const int shownHeight = inner.height();
     const QVector<QRect> screens = screenGeometries();
     const bool overShown = over && over->isVisible();
     QPoint centre = overShown ? over->frameGeometry().center() : QPoint();
     if (!overShown) {
         const QScreen* screen = QGuiApplication::primaryScreen();
-        centre = screen ? screen->availableGeometry().center() : QPoint(size.width() / 2, size.height() / 2);
+        centre = screen ? screen->availableGeometry().center() : QPoint(inner.width() / 2, inner.height() / 2);
     }
+    OnScreenKeeper* keeper = OnScreenKeeper::of(window);
+    if (keeper) {
+        // Each of the windows stepped together opens as tall as it needs, as far as all of them
+        // fit on the screen, stepped as they are.
+        int first = offset, last = offset;
+        for (int other : cascade) {
+            first = std::min(first, other);
+            last = std::max(last, other);
+        }
+        keeper->stepsRoom = last - first;
+        const QRect* screen = screenHolding(centre, screens);
+        if (!screen && !screens.isEmpty())
+            screen = &screens.first();
+        inner.setHeight(keeper->heightOpened(inner.height(), screen, sides.height()));
+    }
+    const QSize size = inner + sides;
     // Its own frame first, then those placed with it, all moved alike: each stays a step over
     // the one before wherever they go.
     const QRect base(centre - QPoint(size.width() / 2, size.height() / 2), size);
@@ -378,7 +420,6 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
     for (QRect& placed : frames)
         placed.translate(onScreen);
     QRect placed = frames.first();
-    const OnScreenKeeper* keeper = OnScreenKeeper::of(window);
     if (const QRect* screen = screenHoldingFrame(placed, screens);
         keeper && overShown && screen && roomBeside(*screen, placed)) {
         const int kept = heightKept(window, keeper->heightNeeded, placed.height(), sides.height());
@@ -386,7 +427,7 @@ void placeFirstShow(QWidget& window, const QWidget* over, int offset, const QVec
         placed = QRect(placed.topLeft() + clear.shift, QSize(placed.width(), clear.height));
     }
     placed = frameOnScreen(placed, placed.size(), screens);
-    if (placed.height() < size.height())
+    if (placed.height() != shownHeight + sides.height())
         applyPlace(window, QRect(placed.topLeft(), placed.size() - sides), size - sides);
     else
         window.move(placed.topLeft());

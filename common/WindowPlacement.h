@@ -61,7 +61,8 @@ FrameClearing clearOf(const QVector<QRect>& frames, const QVector<QRect>& areas,
 // that screen: left to itself the window manager puts it where it likes, in the corner at
 // times, or on another window of the same kind. cascade: the offsets of the windows placed so
 // with it (its own among them), which keep clear of the widgets kept in sight together, so
-// that each stays a step over the one before.
+// that each stays a step over the one before; a window that needs a height (setHeightNeeded)
+// opens at it as far as the screen has room for them all, stepped.
 void placeFirstShow(QWidget& window, const QWidget* over, int offset = 0, const QVector<int>& cascade = {});
 
 // Puts a window wholly on its screen, frame and title bar included, every time it is shown,
@@ -76,11 +77,17 @@ void keepOnScreen(QWidget* window);
 // (setHeightNeeded); where no place at that height is clear of them, it stays where it is and
 // covers them. After keepOnScreen.
 void keepInSight(QWidget* window, const QList<QWidget*>& widgets);
-// The height inside its frame that a window kept clear of widgets is never made shorter than:
-// what its contents need to show whole (its minimum when none is given). After keepOnScreen.
+// The height inside its frame that a window needs to show its contents whole (its minimum when
+// none is given): shown shorter, it is made that tall, as far as its screen has room, moved up
+// where the screen's bottom is in the way; kept clear of widgets, it is never made shorter.
+// After keepOnScreen.
 void setHeightNeeded(QWidget& window, int height);
 // Puts a window about to be shown where its showing would: on its screen, clear of what it
 // keeps in sight. For an owner that steps its windows off each other before showing them.
 void placeInSight(QWidget& window);
+
+// Shows a window in front of the others and gives it the keyboard, brought back from the
+// task bar when the operator minimized it.
+void bringForward(QWidget& window);
 
 #endif // WINDOWPLACEMENT_H

@@ -856,18 +856,14 @@ void MainWindow::OnChartBtnPressed()
         return;
     if (chartDlg->timer())
         chartDlg->timer()->blockSignals(false);
-    chartDlg->show();
-    chartDlg->raise();
-    chartDlg->activateWindow();
+    bringForward(*chartDlg);
 }
 
 void MainWindow::OnScriptBtnPressed()
 {
     if (!scriptDlg)
         return;
-    scriptDlg->show();
-    scriptDlg->raise();
-    scriptDlg->activateWindow();
+    bringForward(*scriptDlg);
 }
 
 void MainWindow::OnSettingsBtnPressed()
@@ -875,8 +871,7 @@ void MainWindow::OnSettingsBtnPressed()
     if (!settingsDlg)
         return;
     if (settingsDlg->isVisible()) {
-        settingsDlg->raise();
-        settingsDlg->activateWindow();
+        bringForward(*settingsDlg);
         return;
     }
     QString source = configFile;
@@ -892,9 +887,7 @@ void MainWindow::OnSettingsBtnPressed()
     lastFailedCall = nullptr;
     const bool stageShown = settingsDlg->stageSettings->stageReloadPending;
     // Shown at once; its pages fill when the read on the axis' courier replies.
-    settingsDlg->show();
-    settingsDlg->raise();
-    settingsDlg->activateWindow();
+    bringForward(*settingsDlg);
     QPointer<SettingsDlg> dialog = settingsDlg;
     settingsDlg->readForShowing([this, dialog, stageShown](SettingsDlg::ReadEnd end) {
         if (!dialog || closing)

@@ -280,7 +280,8 @@ void MotionCommands::powerOffAnswered(result_t result)
             window.Log(tr("Power off sent on exit (try %1).").arg(exitSequence.powerOffFailed() + 1), programSource, 2);
         exitRequested = false;
         stoppingBox->hide();
-        window.close();
+        // Not from inside the reply: the close's failed save shows a box.
+        QTimer::singleShot(0, &window, [this] { window.close(); });
         return;
     case ExitSequence::PowerOff::Retry:
         window.Log(tr("Error sending power off command on exit."), programSource, 2);

@@ -681,8 +681,7 @@ void Multiaxis::openSettings(int s)
     // An open dialog is brought forward as it is: a reload would take the edits off its pages,
     // those the controller refused among them.
     if (dialog->isVisible()) {
-        dialog->raise();
-        dialog->activateWindow();
+        bringForward(*dialog);
         return;
     }
     // The axis in the title, and not on top of another axis' dialog: all look alike otherwise.
@@ -708,9 +707,7 @@ void Multiaxis::openSettings(int s)
         }
     }
     // Shown at once; its pages fill when the read on the axis' courier replies.
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    bringForward(*dialog);
     const bool stageShown = dialog->stageSettings->stageReloadPending;
     dialog->readForShowing([this, a, stageShown](SettingsDlg::ReadEnd end) {
         if (end == SettingsDlg::ReadEnd::Whole && stageShown && !shutDownDone)
@@ -824,9 +821,7 @@ void Multiaxis::logScriptException(const QString& text)
 void Multiaxis::OnScriptingBtnPressed()
 {
     placeFirstShow(*scriptDlg, this);
-    scriptDlg->show();
-    scriptDlg->raise();
-    scriptDlg->activateWindow();
+    bringForward(*scriptDlg);
 }
 
 // ---- exit

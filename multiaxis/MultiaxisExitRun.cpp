@@ -243,7 +243,9 @@ QString MultiaxisExitRun::stillMovingText() const
 void MultiaxisExitRun::finishExit()
 {
     endExit();
-    window.close();
+    // On the loop's next turn: a reply or the refresh ends the exit, and the close's failed save
+    // shows a box.
+    QTimer::singleShot(0, &window, [this] { window.close(); });
 }
 
 bool MultiaxisExitRun::check()

@@ -75,7 +75,7 @@ QStringList ApplyReport::lines() const
     return all;
 }
 
-void ApplyReport::tell(QWidget* parent, const QString& logPrefix, const QString& afterwards) const
+QString ApplyReport::tell(const QString& logPrefix, const QString& afterwards) const
 {
     // Warnings first: a window that shows only the latest line then shows the refusal.
     for (const QString& what : namesOf(correctedRecords))
@@ -88,7 +88,7 @@ void ApplyReport::tell(QWidget* parent, const QString& logPrefix, const QString&
     for (const QString& line : refused)
         MessageLog::insertProgramLine(logPrefix + tr("%1; not applied").arg(line), 1);
     if (refused.isEmpty())
-        return;
+        return QString();
     // A write cut short: what did reach the controller is told too.
     QString applied;
     if (cutShort && !writtenRecords.isEmpty()) {
@@ -96,11 +96,8 @@ void ApplyReport::tell(QWidget* parent, const QString& logPrefix, const QString&
                   + QStringLiteral("\n\n");
         MessageLog::insertProgramLine(logPrefix + applied.trimmed(), 2);
     }
-    MessagePrompter::current()->prompt(parent, QMessageBox::Warning, tr("Settings not applied"),
-                                       tr("These settings were not applied:") + QStringLiteral("\n\n")
-                                           + refused.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + applied
-                                           + afterwards,
-                                       QMessageBox::Ok, QMessageBox::Ok);
+    return tr("These settings were not applied:") + QStringLiteral("\n\n") + refused.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n") + applied + afterwards;
 }
 
 void ApplyReport::tellNothingApplied(QWidget* parent, const QString& logPrefix, const QString& why,
@@ -108,15 +105,14 @@ void ApplyReport::tellNothingApplied(QWidget* parent, const QString& logPrefix, 
 {
     const QString line = tr("Nothing was applied: %1.").arg(why);
     MessageLog::insertProgramLine(logPrefix + line, 1);
-    MessagePrompter::current()->prompt(parent, QMessageBox::Warning, tr("Settings not applied"),
+    MessagePrompter::current()->prompt(parent, QMessageBox::Warning, notAppliedTitle(),
                                        line + QStringLiteral("\n\n") + afterwards, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void ApplyReport::tellRefusedCommand(QWidget* parent, const QString& logPrefix, const QString& title,
-                                     const QString& what, result_t result, const QString& afterwards)
+QString ApplyReport::tellRefusedCommand(const QString& logPrefix, const QString& what, result_t result,
+                                        const QString& afterwards)
 {
     const QString line = tr("%1: %2.").arg(what, refusal(result));
     MessageLog::insertProgramLine(logPrefix + line, 1);
-    MessagePrompter::current()->prompt(parent, QMessageBox::Warning, title,
-                                       line + QStringLiteral("\n\n") + afterwards, QMessageBox::Ok, QMessageBox::Ok);
+    return line + QStringLiteral("\n\n") + afterwards;
 }

@@ -39,9 +39,11 @@ public:
     static void tellNothingApplied(QWidget* parent, const QString& logPrefix, const QString& why,
                                    const QString& afterwards);
     // A command that the controller refused (Save to flash, Restore from flash): one log line
-    // after logPrefix and one box titled title saying what failed, why, and what the pages show.
-    static void tellRefusedCommand(QWidget* parent, const QString& logPrefix, const QString& title,
-                                   const QString& what, result_t result, const QString& afterwards);
+    // after logPrefix; returns the text of its box, saying what failed, why, and what the pages show.
+    static QString tellRefusedCommand(const QString& logPrefix, const QString& what, result_t result,
+                                      const QString& afterwards);
+    // The title of the box that names what was not applied.
+    static QString notAppliedTitle() { return tr("Settings not applied"); }
 
     // record: the record's library call. Where the report names records of the same pages, each
     // is named with its record too ("Stepper motor (move settings)"): one name never stands for
@@ -61,9 +63,9 @@ public:
     const QList<Unapplied>& notWritten() const { return unapplied; }
     // "Home position: the controller refused the settings (result -1)", one per record.
     QStringList lines() const;
-    // The log lines (each after logPrefix), the warnings first; then one box naming everything
-    // not applied, ended by what the operator can do next.
-    void tell(QWidget* parent, const QString& logPrefix, const QString& afterwards) const;
+    // The log lines (each after logPrefix), the warnings first; returns the text of the one box
+    // naming everything not applied, ended by what the operator can do next: empty when all was.
+    QString tell(const QString& logPrefix, const QString& afterwards) const;
 
 private:
     struct Named

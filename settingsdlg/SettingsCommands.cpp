@@ -30,10 +30,9 @@ void SettingsCommands::restoreFromFlash()
                 label->setText(QLatin1Char('*') + label->text());
             if (result == result_ok || !done.commandWent)
                 return;
-            const SettingsDlg::OperationScope operation(&dialog);
-            ApplyReport::tellRefusedCommand(&dialog, dialog.logPrefix(), tr("Not restored from flash"),
-                                            tr("Restore from flash"), result,
-                                            tr("The pages show the settings the controller holds now."));
+            dialog.tellLater(tr("Not restored from flash"),
+                             ApplyReport::tellRefusedCommand(dialog.logPrefix(), tr("Restore from flash"), result,
+                                                             tr("The pages show the settings the controller holds now.")));
         });
 }
 
@@ -70,10 +69,10 @@ void SettingsCommands::tellSaved(result_t result)
         MessageLog::insertProgramLine(dialog.logPrefix() + tr("Settings saved to flash."), 3);
         return;
     }
-    const SettingsDlg::OperationScope operation(&dialog);
-    ApplyReport::tellRefusedCommand(
-        &dialog, dialog.logPrefix(), tr("Not saved to flash"), tr("Save to flash"), result,
-        tr("The controller uses the settings the pages show; its flash keeps the ones it held."));
+    dialog.tellLater(tr("Not saved to flash"),
+                     ApplyReport::tellRefusedCommand(
+                         dialog.logPrefix(), tr("Save to flash"), result,
+                         tr("The controller uses the settings the pages show; its flash keeps the ones it held.")));
 }
 
 void SettingsCommands::saveToFile()

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 
 #include "chartdlg/GraphSettings.h"
 #include "common/FieldText.h"
 #include "common/IniSaver.h"
+#include "common/MessagePrompter.h"
 #include "common/Paths.h"
 #include "common/SettingsWriteReport.h"
 #include "common/WindowPlacement.h"
@@ -190,7 +192,8 @@ SettingsDlg::SettingsDlg(QWidget* parent, UpdateThread* updateThread, DeviceInte
     for (QWidget* changing : {page(P::Borders), slider})
         connect(changing, SIGNAL(SgnChangeValues()), this, SLOT(UpdateBtnEnable()));
     connect(page(P::MotorType), SIGNAL(SgnMotorTypeChanged(unsigned int)), this, SLOT(motorTypeChanged(unsigned int)));
-    connect(this, &QDialog::finished, this, &SettingsDlg::saveWindowParams);
+    // Queued: Ok may close it from inside a courier's reply, and a failed save shows a box.
+    connect(this, &QDialog::finished, this, &SettingsDlg::saveWindowParams, Qt::QueuedConnection);
     connect(firmwareThread, &FirmwareUpdateThread::update_finished, this, &SettingsDlg::firmwareUploaded);
     connect(firmwareThread, &QThread::started, this, [this] {
         firmwareFailed = false;
@@ -633,6 +636,18 @@ QString SettingsDlg::whyNoSettings() const
     return QString();
 }
 
+void SettingsDlg::tellLater(const QString& title, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // A box's loop run inside the reply would hold the replies behind it until it is answered.
+    QTimer::singleShot(0, this, [this, title, text] {
+        const OperationScope operation(this);
+        MessagePrompter::current()->prompt(boxParent(), QMessageBox::Warning, title, text, QMessageBox::Ok,
+                                           QMessageBox::Ok);
+    });
+}
+
 void SettingsDlg::markUnapplied(const ApplyReport& report)
 {
     for (const ApplyReport::Unapplied& entry : report.notWritten()) {
@@ -1000,8 +1015,8 @@ void SettingsDlg::fitWidestPage()
     tree->setUpdatesEnabled(true);
     tree->setMinimumWidth(
         std::max(treeMinimumWidth, names + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
-    // Kept clear of STOP, it is never made shorter than its tallest page needs: a page cut short
-    // hides its fields below the fold.
+    // It opens as tall as its tallest page needs, where the screen has room, and is never made
+    // shorter to clear STOP: a page cut short hides its fields below the fold.
     const int pagesHeight = tallest + layout->contentsMargins().top() + layout->contentsMargins().bottom()
                             + 2 * ui->scrollArea->frameWidth();
     setHeightNeeded(*this, sizeHint().height() + std::max(0, pagesHeight - ui->scrollArea->sizeHint().height()));

@@ -193,6 +193,9 @@ private:
         SettingsDlg* const dialog;
     };
     void loadPages(bool load_settings, bool load_all_settings);
+    // A warning box asked for from a courier's reply: shown on the loop's next turn, once the
+    // replies delivered with it are in; the pages keep their edits while it is up. None for empty text.
+    void tellLater(const QString& title, const QString& text);
     void markUnapplied(const ApplyReport& report);
     // Reset, Cancel and the restores: the pages are to show what is read, not the kept edits.
     void dropUnappliedEdits();

@@ -364,9 +364,8 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
         if (critical)
             emit d.SgnChangeCritSettings();
         emit d.SgnChangeSettings();
-        const SettingsDlg::OperationScope operation(&d);
-        report->tell(d.boxParent(), d.logPrefix(),
-                     tr("The settings dialog reads the controller again when it opens."));
+        d.tellLater(ApplyReport::notAppliedTitle(),
+                    report->tell(d.logPrefix(), tr("The settings dialog reads the controller again when it opens.")));
         return;
     }
 
@@ -382,11 +381,7 @@ void SettingsTransfers::takeApply(SettingsJob& job, Outcome outcome, const Motor
         dlg.editsLeftUnapplied = !report->allApplied();
         dlg.unapplied = *report;
         dlg.markUnapplied(*report);
-        {
-            // The box waits for the operator: a reload meanwhile would take the edits off the pages.
-            const SettingsDlg::OperationScope operation(&dlg);
-            report->tell(dlg.boxParent(), dlg.logPrefix(), afterwards);
-        }
+        dlg.tellLater(ApplyReport::notAppliedTitle(), report->tell(dlg.logPrefix(), afterwards));
         if (done)
             done(report->allApplied());
     };

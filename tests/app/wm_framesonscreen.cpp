@@ -1,6 +1,6 @@
 // The program's windows on a real X screen under a window manager, which frames each window
 // only once it is mapped: every frame, title bar included, lies on the screen. Run by
-// under-window-manager.sh at 1024x768 and 1366x768.
+// under-window-manager.sh at 1024x768, 1366x768 and 1920x1080.
 
 #include <QtTest>
 #include "support/TestTime.h"
@@ -81,13 +81,18 @@ QString coveringStops(const Multiaxis& w, const QList<QWidget*>& opened)
                              w.findChild<QWidget*>(QStringLiteral("pushButton_softStop"))}, opened);
 }
 
-// Empty when each settings dialog shows its page whole, else which scroll it.
-QString pagesCut(const QList<SettingsDlg*>& dialogs)
+// Empty when each settings dialog shows its tallest page whole, or is as tall as the screen has
+// room for (less room: what dialogs stepped together keep); else which scroll it.
+QString pagesCut(const QList<SettingsDlg*>& dialogs, int room = 0)
 {
     QStringList cut;
-    for (const SettingsDlg* dialog : dialogs)
-        if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible())
+    for (SettingsDlg* dialog : dialogs) {
+        dialog->OnCurItemChanged(dialog->treeItem(SettingsPage::StepperMotor), nullptr);
+        QCoreApplication::processEvents();
+        if (dialog->findChild<QScrollArea*>()->verticalScrollBar()->isVisible()
+            && dialog->frameGeometry().height() + room < dialog->screen()->availableGeometry().height())
             cut << dialog->windowTitle() + QStringLiteral(" scrolls its page");
+    }
     return cut.join(QStringLiteral(", "));
 }
 
@@ -175,7 +180,7 @@ private slots:
                 places.setValue(QStringLiteral("mainWindow_params/fullScreen"), false);
                 for (const char* group : {"mainWindow_params", "settingsWindow_params", "scriptWindow_params", "graphWindow_params"}) {
                     places.setValue(QLatin1String(group) + QStringLiteral("/position"), position);
-                    places.setValue(QLatin1String(group) + QStringLiteral("/size"), QSize(700, 920));
+                    places.setValue(QLatin1String(group) + QStringLiteral("/size"), QSize(600, 700)); // as shipped
                 }
             }
         }
@@ -284,7 +289,7 @@ private slots:
                 QVERIFY(framedAndStill(*dialog));
             keepScreen(QStringLiteral("multiaxis-three-settings"));
             QCOMPARE(misStepped(w, w.settingsDlgs), QString());
-            QCOMPARE(pagesCut(w.settingsDlgs), QString());
+            QCOMPARE(pagesCut(w.settingsDlgs, 2 * (w.settingsDlgs[1]->y() - w.settingsDlgs[0]->y())), QString());
             for (SettingsDlg* dialog : w.settingsDlgs)
                 dialog->hide();
             QTimer::singleShot(0, [&] {

@@ -365,7 +365,9 @@ private slots:
             const int stops = trovsim_call_count(axis, "command_stop");
             HeldCall read(axis, "get_move_settings", scaledMs(2000));
             QVERIFY(read.loopTurnsWhileHeld([form] { form->settingsBtn->click(); }));
-            QVERIFY(dialog->isVisible());
+            dialog->showMinimized(); // and brought back from there
+            form->settingsBtn->click();
+            QVERIFY(dialog->isVisible() && !dialog->isMinimized());
             form->stopBtn->click();
             read.release();
             QTRY_COMPARE_WITH_TIMEOUT(trovsim_call_count(axis, "command_stop"), stops + 1, scaledMs(5000));

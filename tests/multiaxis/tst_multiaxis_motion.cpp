@@ -889,7 +889,8 @@ private slots:
                 rig.sample(step.left(1).toInt(), step.mid(2).toInt(nullptr, 16));
         }
         QTEST_COMMANDS("sent");
-        QTEST(w.isShutDown(), "closed");
+        QFETCH(bool, closed);
+        QTRY_COMPARE_WITH_TIMEOUT(w.isShutDown(), closed, boundMs); // closed on the loop's next turn
         if (underWarning)
             QVERIFY(warningRead);
         // A question comes on the next turn of the event loop.

@@ -158,6 +158,22 @@ class TestSettingsDlg : public QObject
         return built;
     }
 
+    // False when a box came before the reply of a command queued behind the press's transfer.
+    bool boxesAfterTheReplies(SettingsDlg& shown, QAbstractButton* press)
+    {
+        bool replied = false, after = true;
+        prompter.whileOpen = [&] { after = after && replied; };
+        press->click();
+        courier->send(AxisCourier::Kind::Command, "Probe", [](DeviceInterface&, device_t) { return result_ok; }, &shown,
+                      [&](result_t) { replied = true; });
+        for (const qint64 until = QDateTime::currentMSecsSinceEpoch() + scaledMs(10000);
+             !courier->idle() && QDateTime::currentMSecsSinceEpoch() < until;)
+            QThread::msleep(1);
+        settled(shown);
+        prompter.whileOpen = nullptr;
+        return after && replied;
+    }
+
     void sendStop()
     {
         courier->send(AxisCourier::Kind::Stop, QStringLiteral("Stop"),
@@ -640,10 +656,8 @@ private slots:
         takeLogMessages(log);
         for (int attempt = 0; attempt < 2; ++attempt) {
             trovsim_journal_clear();
-            if (press == "Save to flash")
-                pressButton(*shown, "saveFlashBtn");
-            else
-                click(*shown, apply ? QDialogButtonBox::Apply : QDialogButtonBox::Ok);
+            QVERIFY(boxesAfterTheReplies(*shown, press == "Save to flash" ? shown->findChild<QPushButton*>("saveFlashBtn")
+                : shown->findChild<QDialogButtonBox*>()->button(apply ? QDialogButtonBox::Apply : QDialogButtonBox::Ok)));
             QVERIFY2(setCalls().contains(QLatin1String(call)), call);
             QCOMPARE(prompter.texts.size(), 1);
             QCOMPARE(marked(*shown, position), attempt == 0);
@@ -809,7 +823,7 @@ private slots:
         if (result != result_ok)
             QCOMPARE(trovsim_force_result(axis, call, result, 1), 0);
         takeLogMessages(log);
-        pressButton(*shown, qPrintable(button));
+        QVERIFY(boxesAfterTheReplies(*shown, shown->findChild<QPushButton*>(button)));
         QCOMPARE(trovsim_call_count(axis, call), 1);
         QCOMPARE(shown->motorSettings->home.FastHome == home.FastHome, !restored);
         QCOMPARE(editedRecord(*shown, SettingsPage::HomePosition), -1);
