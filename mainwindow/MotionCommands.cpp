@@ -279,9 +279,12 @@ void MotionCommands::powerOffAnswered(result_t result)
         if (exitSequence.powerOffFailed() > 0)
             window.Log(tr("Power off sent on exit (try %1).").arg(exitSequence.powerOffFailed() + 1), programSource, 2);
         exitRequested = false;
-        stoppingBox->hide();
-        // Not from inside the reply: the close's failed save shows a box.
-        QTimer::singleShot(0, &window, [this] { window.close(); });
+        // Not from inside the reply: the close's failed save shows a box. The wait box stays
+        // until then, so that the window never looks like an exit that gave up.
+        QTimer::singleShot(0, &window, [this, stoppingBox] {
+            stoppingBox->hide();
+            window.close();
+        });
         return;
     case ExitSequence::PowerOff::Retry:
         window.Log(tr("Error sending power off command on exit."), programSource, 2);
