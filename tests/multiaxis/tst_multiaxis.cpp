@@ -21,6 +21,7 @@
 #include <qwt_plot_marker.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/HeldCall.h"
@@ -970,6 +971,9 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
     // Each axis' refused STOP is kept: the newer one's axis seen standing, the older is back.
     QTest::newRow("STOP refused on both axes, Y then standing")
         << "SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
+    // Both refused before the window hears of either: both stay named, the newer first.
+    QTest::newRow("STOP refused on both moving axes at once")
+        << "SN 10002, SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     // A STOP that waits for a lost axis is told with its loss, and its going with its return.
     QTest::newRow("lost, a STOP waiting") << "SN 10002 is lost; its Stop waits for it to come back." << 2;
     QTest::newRow("back, the STOP that waited") << "SN 10002 is back; its Stop went N s after it was pressed." << 3;
@@ -1031,6 +1035,25 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
                 QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
+    } else if (failure.endsWith("at once")) {
+        for (int axis : {0, 1}) {
+            QCOMPARE(w.devices[axis]->command_move(w.deviceHandle[axis].load(), 2000000, 0), 0);
+            QCOMPARE(trovsim_force_result(axisNames[axis], "command_stop", result_error, 4), 0);
+        }
+        QCOMPARE(trovsim_hold_call(y, "command_stop"), 0);
+        const int stops[] = {calls(0, "command_stop"), calls(1, "command_stop")};
+        w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
+        // No event turns meanwhile: X's refusal is told, then Y's.
+        const auto refused = [&w, &stops](int axis) {
+            for (QDeadlineTimer bound(scaledMs(5000)); !bound.hasExpired(); std::this_thread::yield()) {
+                if (calls(axis, "command_stop") == stops[axis] + 4 && w.couriers[axis]->idle())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(refused(0));
+        QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+        QVERIFY(refused(1));
     } else if (failure.startsWith("STOP refused on both")) {
         QCOMPARE(w.devices[0]->command_move(w.deviceHandle[0].load(), 2000000, 0), 0);
         QCOMPARE(trovsim_force_result(axisNames[0], "command_stop", result_error, 4), 0);
