@@ -518,20 +518,16 @@ private slots:
     {
         std::unique_ptr<DeviceInterface> gateway;
         std::atomic<device_t> handle{openOnFreshSimulator(gateway, axis)};
-        std::atomic<bool> owed{true};
-        std::atomic<bool> ending{false};
+        std::atomic<bool> owed{true}, ending{false};
         std::atomic<int> tries{0};
         ControllerPollingPause::setTickCaller(&handle, [&owed] { owed = true; });
         // Polling's stand-in tries its tick while a pause lives, whenever it is owed one.
         std::thread polling([&] {
-            while (!ending) {
-                if (!owed || !ControllerPollingPause::paused(&handle)) {
-                    std::this_thread::yield();
+            for (status_t state{}; !ending; std::this_thread::yield()) {
+                if (!owed || !ControllerPollingPause::paused(&handle))
                     continue;
-                }
                 owed = false;
                 if (ControllerPollingPause::beginTick(&handle)) {
-                    status_t state{};
                     gateway->get_status(handle.load(), &state);
                     ControllerPollingPause::endTick(&handle);
                 }
@@ -544,24 +540,21 @@ private slots:
             ControllerPollingPause::setTickCaller(&handle, {});
             closeAndRelease(gateway, handle);
         });
-        std::atomic<bool> done{false};
         trovsim_journal_clear();
         AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
-        courier.sendJob(
-            AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"),
-            [&handle, &tries](DeviceInterface& device, device_t id) {
-                for (int record = 0; record < 2; ++record) {
-                    const ControllerPollingPause pause(&handle);
-                    // The first record's pause turns polling away.
-                    for (QDeadlineTimer bound(scaledMs(5000)); record == 0 && tries == 0 && !bound.hasExpired();)
-                        std::this_thread::yield();
-                    edges_settings_t edges{};
-                    device.get_edges_settings(id, &edges);
-                }
-                return result_ok;
-            },
-            &courier, [&done](result_t, AxisCourier::Outcome) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, scaledMs(5000));
+        courier.send(AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"),
+                     [&handle, &tries](DeviceInterface& device, device_t id) {
+                         for (int record = 0; record < 2; ++record) {
+                             const ControllerPollingPause pause(&handle);
+                             // The first record's pause turns polling away; the second's lets it read.
+                             for (QDeadlineTimer bound(scaledMs(5000)); tries == 0 && !bound.hasExpired();)
+                                 std::this_thread::yield();
+                             edges_settings_t edges{};
+                             device.get_edges_settings(id, &edges);
+                         }
+                         return result_ok;
+                     });
+        QTRY_VERIFY_WITH_TIMEOUT(courier.idle(), scaledMs(5000));
         QCOMPARE(calls().mid(0, 3), (QStringList{"get_edges_settings", "get_status", "get_edges_settings"}));
     }
 };

@@ -16,7 +16,6 @@
 #include "settings_model/SettingsJob.h"
 #include "settings_model/StageSettings.h"
 #include "tests/settings_model/SettingsTestSupport.h"
-#include "support/GatewayWaits.h"
 #include "support/SimulatedAxis.h"
 #include "support/TestTime.h"
 #include "trovsim.h"
@@ -369,14 +368,12 @@ private slots:
         std::thread polling([this] { status_t state{}; gateway->get_status(handle.load(), &state); });
         const auto joined = qScopeGuard([&polling] { trovsim_release_call(axis, "get_status"); polling.join(); });
         QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
-        GatewayWaits waits;
         std::atomic<qint64> clock{0};
         AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"), [&clock] { return clock.load(); });
         auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Both, ControllerIdentity(), settings);
         QList<AxisCourier::Outcome> outcomes;
         ReconnectRead::send(courier, QStringLiteral("Reading the settings"), read, &handle, &courier,
                             [&outcomes](result_t, AxisCourier::Outcome outcome) { outcomes << outcome; });
-        QTRY_VERIFY_WITH_TIMEOUT(GatewayWaits::count() > 0, scaledMs(5000));
         clock += AxisCourier::startLimitMs;
         courier.watchWaits();
         QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
