@@ -69,6 +69,8 @@ void MessageLine::hold(const QString& key)
     held.append(Held{key, item});
     if (current.loglevel != 0)
         show(current);
+    else
+        emptyLine();
 }
 
 void MessageLine::release(const QString& key)
