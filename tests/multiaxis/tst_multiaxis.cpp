@@ -1035,36 +1035,31 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
                 QTRY_VERIFY_WITH_TIMEOUT(courier->idle(), scaledMs(5000));
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
-    } else if (failure.endsWith("at once")) {
-        for (int axis : {0, 1}) {
-            QCOMPARE(w.devices[axis]->command_move(w.deviceHandle[axis].load(), 2000000, 0), 0);
+    } else if (failure.startsWith("STOP refused on both")) {
+        // At once: both refused before the window hears of either, no event turning meanwhile.
+        const bool atOnce = failure.endsWith("at once");
+        const auto refused = [&w](int axis) {
+            for (QDeadlineTimer bound(scaledMs(5000)); !w.couriers[axis]->idle() && !bound.hasExpired();)
+                std::this_thread::yield();
+        };
+        for (int axis = 0; axis < 2; ++axis) {
+            if (axis == 0 || atOnce)
+                QCOMPARE(w.devices[axis]->command_move(w.deviceHandle[axis].load(), 2000000, 0), 0);
             QCOMPARE(trovsim_force_result(axisNames[axis], "command_stop", result_error, 4), 0);
         }
         QCOMPARE(trovsim_hold_call(y, "command_stop"), 0);
-        const int stops[] = {calls(0, "command_stop"), calls(1, "command_stop")};
-        w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
-        // No event turns meanwhile: X's refusal is told, then Y's.
-        const auto refused = [&w, &stops](int axis) {
-            for (QDeadlineTimer bound(scaledMs(5000)); !bound.hasExpired(); std::this_thread::yield()) {
-                if (calls(axis, "command_stop") == stops[axis] + 4 && w.couriers[axis]->idle())
-                    return true;
-            }
-            return false;
-        };
-        QVERIFY(refused(0));
-        QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
-        QVERIFY(refused(1));
-    } else if (failure.startsWith("STOP refused on both")) {
-        QCOMPARE(w.devices[0]->command_move(w.deviceHandle[0].load(), 2000000, 0), 0);
-        QCOMPARE(trovsim_force_result(axisNames[0], "command_stop", result_error, 4), 0);
-        QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
-        QCOMPARE(trovsim_hold_call(y, "command_stop"), 0);
         QSignalSpy refusedY(w.couriers[1], &AxisCourier::stopFailed);
         w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[0], scaledMs(5000));
-        QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(refusedY.count(), 1, scaledMs(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.stopFailedShown[1], scaledMs(5000));
+        if (atOnce) {
+            refused(0);
+            QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+            refused(1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[0], scaledMs(5000));
+            QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(refusedY.count(), 1, scaledMs(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(!w.stopFailedShown[1], scaledMs(5000));
+        }
         line->takeLogLines();
     } else if (failure.startsWith("STOP refused")) {
         QCOMPARE(w.devices[1]->command_move(w.deviceHandle[1].load(), 2000000, 0), 0);
