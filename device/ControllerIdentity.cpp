@@ -20,7 +20,8 @@ ControllerIdentity::ControllerIdentity()
     std::memset(&deviceInformation, 0, sizeof deviceInformation);
 }
 
-ControllerIdentity::Outcome ControllerIdentity::read(DeviceInterface& gateway, const std::atomic<device_t>& handle)
+ControllerIdentity::Outcome ControllerIdentity::read(DeviceInterface& gateway, const std::atomic<device_t>& handle,
+                                                     Information information)
 {
     Outcome outcome;
     const auto succeeded = [&outcome](result_t result, const char* function) {
@@ -59,7 +60,8 @@ ControllerIdentity::Outcome ControllerIdentity::read(DeviceInterface& gateway, c
 
     device_information_t info;
     std::memset(&info, 0, sizeof info);
-    if (succeeded(gateway.get_device_information(id, &info), "get_device_information")) {
+    const bool kept = information == Information::OncePerOpening && gateway.modeInformation(info);
+    if (kept || succeeded(gateway.get_device_information(id, &info), "get_device_information")) {
         // The texts name files and titles: keep every one terminated within its field.
         terminate(info.Manufacturer);
         terminate(info.ManufacturerId);

@@ -28,8 +28,11 @@ public:
 
     // Reads the identity with the axis' polling paused: the firmware version only in firmware
     // mode, the bootloader version until one read has succeeded. A failed call leaves the value
-    // it would have read as it was. The handle is read once polling is paused.
-    Outcome read(DeviceInterface& gateway, const std::atomic<device_t>& handle);
+    // it would have read as it was. The handle is read once polling is paused. OncePerOpening:
+    // the device information the gateway read the mode from is taken, not asked again.
+    enum class Information { Read, OncePerOpening };
+    Outcome read(DeviceInterface& gateway, const std::atomic<device_t>& handle,
+                 Information information = Information::Read);
 
     uint32_t serialNumber = 0;
     uint32_t firmwareMajor = 0;

@@ -466,7 +466,20 @@ int DeviceInterface::getMode(device_t id)
     uint64_t expected = unread;
     while (!modeState.compare_exchange_weak(expected, unread | uint64_t(mode))) {
         if (expected != unread)
-            break;
+            return mode;
     }
+    std::lock_guard<std::mutex> lock(modeRecordMutex);
+    modeRecord = info;
+    modeRecordState = unread | uint64_t(mode);
     return mode;
+}
+
+bool DeviceInterface::modeInformation(device_information_t& information) const
+{
+    std::lock_guard<std::mutex> lock(modeRecordMutex);
+    const uint64_t state = modeState.load();
+    if (modeOf(state) == 0 || modeRecordState != state)
+        return false;
+    information = modeRecord;
+    return true;
 }

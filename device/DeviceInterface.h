@@ -212,6 +212,10 @@ public:
     // 0 no device (or not readable now), 1 bootloader, 2 firmware. Cached per gateway until
     // the next open or close; once cached it takes no lock and calls nothing.
     int getMode(device_t id);
+    // The device information getMode read the cached mode from: false while no mode of the
+    // handle open now is cached. It is the record of this opening; a caller that only needs it
+    // once per opening takes it instead of asking the controller again.
+    bool modeInformation(device_information_t& information) const;
 
     // Result of the latest completed call through this gateway, from whichever thread.
     result_t lastResult() const { return lastResultValue.load(); }
@@ -265,6 +269,10 @@ private:
     // Mode in the low byte, the count of opens and closes above it: a mode read that started
     // before an open or close is not stored after it.
     std::atomic<uint64_t> modeState{0};
+    // The record the mode was read from, for the state modeState held once it was kept.
+    mutable std::mutex modeRecordMutex;
+    device_information_t modeRecord{};
+    uint64_t modeRecordState = 0;
 };
 
 #endif // DEVICEINTERFACE_H

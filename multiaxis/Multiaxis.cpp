@@ -182,6 +182,7 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
             if (std::exchange(backUntold[i], false))
                 slotStatus->tellBack(i);
             stopFailedShown[i] = true;
+            stopFailedReads[i] = updateThreads[i]->statusReadsBegun();
             ui->messageLine->hold(serial);
         });
         // A stop that waited for the controller's return is told with that return.
@@ -390,7 +391,8 @@ void Multiaxis::UpdateVars(int number, QDateTime, status_t state, chart_data_t, 
     samples[number].deviceMode = device_mode;
     samples[number].received = true;
     samples[number].openings = updateThreads[number]->reopenings().load();
-    if (stopFailedShown[number] && connect && device_mode == 2 && MotionRules::axisStopped(state)) {
+    if (stopFailedShown[number] && connect && device_mode == 2 && MotionRules::axisStopped(state)
+        && statusReadNumber > stopFailedReads[number]) {
         stopFailedShown[number] = false;
         ui->messageLine->release(QString::number(axes->serials[number]));
     }

@@ -117,8 +117,10 @@ public:
     bool firmwareUploading[maxAxes] = {false, false, false};
     // Per axis: samples of its reopening (no device mode) since it last had one.
     int reopenSamples[maxAxes] = {0, 0, 0};
-    // Per axis: a refused stop is held on the message line until the axis is seen standing.
+    // Per axis: a refused stop is held on the message line until the axis is seen standing by a
+    // status read begun after the refusal was told (its polling's statusReadsBegun() then).
     bool stopFailedShown[maxAxes] = {false, false, false};
+    quint64 stopFailedReads[maxAxes] = {0, 0, 0};
     // Per axis: "Stop went 2.5 s after it was pressed", for the line that tells its return; the
     // return is told once the stop that waited for it has gone.
     QString stopWentWhileAway[maxAxes];

@@ -24,7 +24,8 @@ result_t ReconnectRead::run(DeviceInterface& gateway, const std::atomic<device_t
     hasRun = true;
     result_t result = result_ok;
     if (what != What::Settings) {
-        identityOutcome = identity.read(gateway, handle);
+        // Polling read the device information for the mode since the controller came back.
+        identityOutcome = identity.read(gateway, handle, ControllerIdentity::Information::OncePerOpening);
         lost = identityOutcome.lost;
         if (identityOutcome.failed)
             result = result_error;

@@ -59,12 +59,18 @@ void MessageLine::hold(const QString& key)
 {
     if (following)
         takeLogLines();
-    const auto found = subjects.constFind(key);
-    if (current.loglevel != 1 || found == subjects.constEnd() || !isAbout(found.value()))
+    // Its newest error, whether shown or covered since by another subject's.
+    const auto newest = newestErrors.constFind(key);
+    if (newest == newestErrors.constEnd())
         return;
+    const LogItem item = newest.value();
     // The subject's newer failure takes the place of its older one.
     release(key, false);
-    held.append(Held{key, current});
+    held.append(Held{key, item});
+    if (current.loglevel != 0)
+        show(current);
+    else
+        emptyLine();
 }
 
 void MessageLine::release(const QString& key)
@@ -83,6 +89,8 @@ void MessageLine::release(const QString& key, bool showRest)
     const auto found = subjects.constFind(key);
     if (showRest && found != subjects.constEnd() && isAbout(found.value()))
         emptyLine();
+    else if (showRest && current.loglevel != 0)
+        show(current);
 }
 
 bool MessageLine::isHeld(const QString& key) const
@@ -141,6 +149,12 @@ bool MessageLine::heldAgainst(const LogItem& item) const
 
 void MessageLine::offer(const LogItem& item)
 {
+    if (item.loglevel == 1) {
+        for (auto subject = subjects.constBegin(); subject != subjects.constEnd(); ++subject) {
+            if (mentions(subject.value(), item.message))
+                newestErrors.insert(subject.key(), item);
+        }
+    }
     if (keptOut(item))
         return;
     if (item.loglevel == 1 || item.loglevel == 2) {
@@ -164,12 +178,32 @@ void MessageLine::offer(const LogItem& item)
 void MessageLine::show(const LogItem& item)
 {
     current = item;
-    line = item.datetime.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + item.message;
+    // Every held error the line does not show itself is on it too, the newest first, so that each
+    // axis that may still move stays named: one that says what another says ("SN 2: STOP
+    // failed ...") adds its name to that one's ("SN 1, SN 2: STOP failed ..."), any other follows.
+    QStringList names{item.message.section(QStringLiteral(": "), 0, 0)};
+    QStringList rests{item.message.mid(names[0].size())};
+    for (auto h = held.crbegin(); h != held.crend(); ++h) {
+        if (h->item.message == item.message && h->item.datetime == item.datetime)
+            continue;
+        const QString name = h->item.message.section(QStringLiteral(": "), 0, 0);
+        const int same = rests.indexOf(h->item.message.mid(name.size()));
+        if (same >= 0 && !rests[same].isEmpty()) {
+            names[same] += QStringLiteral(", ") + name;
+        } else {
+            names << name;
+            rests << h->item.message.mid(name.size());
+        }
+    }
+    QString message;
+    for (int i = 0; i < names.size(); ++i)
+        message += (i ? QStringLiteral("  ") : QString()) + names[i] + rests[i];
+    line = item.datetime.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + message;
     setToolTip(item.datetime.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")) + QLatin1Char(' ') + item.source
-               + QStringLiteral(": ") + item.message);
+               + QStringLiteral(": ") + message);
     QPalette shown = palette();
-    shown.setColor(QPalette::WindowText, item.loglevel == 1 ? QColor(QStringLiteral("#FF0000"))
-                                                    : QPalette().color(QPalette::WindowText));
+    const bool red = item.loglevel == 1 || !held.isEmpty();
+    shown.setColor(QPalette::WindowText, red ? QColor(QStringLiteral("#FF0000")) : QPalette().color(QPalette::WindowText));
     setPalette(shown);
     showCut();
 }

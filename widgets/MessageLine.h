@@ -38,10 +38,10 @@ public:
     // one of `kinds` goes from the line, which is then empty. Lines still queued in the log are
     // taken first, as they came before, while the line follows the log.
     void settle(const QString& key, const QStringList& kinds);
-    // The error shown now, about subject `key`, is kept until release(key): no line about that
-    // subject but a newer error takes its place, and nothing settles it (a failed stop, while the
-    // axis may still move). Lines about other subjects show as ever. Every subject's kept error
-    // is held apart; the newest held comes back whenever the line would otherwise go empty.
+    // The newest error about subject `key`, shown or not, is kept until release(key): no line
+    // about that subject but a newer error takes its place, and nothing settles it (a failed
+    // stop, while the axis may still move). Lines about other subjects show as ever, followed by
+    // every held error; the newest held comes back whenever the line would otherwise go empty.
     void hold(const QString& key);
     // What hold kept is over: the line, if it still shows it, shows the newest error still held,
     // else goes empty.
@@ -89,6 +89,8 @@ private:
     };
     // The subjects' held errors, the newest last.
     QVector<Held> held;
+    // Each subject's newest error offered, for hold.
+    QHash<QString, LogItem> newestErrors;
 };
 
 #endif // MESSAGELINE_H

@@ -406,8 +406,9 @@ private slots:
                                          scaledMs(5000));
             }
             QFETCH(bool, finish);
+            // The close's own wait: what it drops is told; the thread's end is looked at below.
             if (finish)
-                QVERIFY(courier.finish(50));
+                courier.finish(50);
             release();
             if (closing.joinable()) {
                 closing.join();
@@ -509,6 +510,52 @@ private slots:
                 late << calls().join(' ');
         }
         QCOMPARE(late, QStringList());
+    }
+
+    // A transfer pauses polling record by record, and the tick polling is owed reads between two
+    // records: the axis' display moves on during a long transfer.
+    void aTransferLetsPollingReadBetweenItsRecords()
+    {
+        std::unique_ptr<DeviceInterface> gateway;
+        std::atomic<device_t> handle{openOnFreshSimulator(gateway, axis)};
+        std::atomic<bool> owed{true}, ending{false};
+        std::atomic<int> tries{0};
+        ControllerPollingPause::setTickCaller(&handle, [&owed] { owed = true; });
+        // Polling's stand-in tries its tick while a pause lives, whenever it is owed one.
+        std::thread polling([&] {
+            for (status_t state{}; !ending; std::this_thread::yield()) {
+                if (!owed || !ControllerPollingPause::paused(&handle))
+                    continue;
+                owed = false;
+                if (ControllerPollingPause::beginTick(&handle)) {
+                    gateway->get_status(handle.load(), &state);
+                    ControllerPollingPause::endTick(&handle);
+                }
+                ++tries;
+            }
+        });
+        const auto ended = qScopeGuard([&] {
+            ending = true;
+            polling.join();
+            ControllerPollingPause::setTickCaller(&handle, {});
+            closeAndRelease(gateway, handle);
+        });
+        trovsim_journal_clear();
+        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
+        courier.send(AxisCourier::Kind::Transfer, QStringLiteral("Reading the settings"),
+                     [&handle, &tries](DeviceInterface& device, device_t id) {
+                         for (int record = 0; record < 2; ++record) {
+                             const ControllerPollingPause pause(&handle);
+                             // The first record's pause turns polling away; the second's lets it read.
+                             for (QDeadlineTimer bound(scaledMs(5000)); tries == 0 && !bound.hasExpired();)
+                                 std::this_thread::yield();
+                             edges_settings_t edges{};
+                             device.get_edges_settings(id, &edges);
+                         }
+                         return result_ok;
+                     });
+        QTRY_VERIFY_WITH_TIMEOUT(courier.idle(), scaledMs(5000));
+        QCOMPARE(calls().mid(0, 3), (QStringList{"get_edges_settings", "get_status", "get_edges_settings"}));
     }
 };
 

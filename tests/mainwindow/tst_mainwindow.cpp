@@ -465,6 +465,8 @@ private slots:
         // The window goes on while the positioner's records are read for the dialog on show.
         QTest::newRow("lost, the name read held") << 0 << QByteArray("get_stage_name");
         QTest::newRow("lost, the last record's read held") << 0 << QByteArray("get_gear_settings");
+        // Another thread holds the gateway past a command's start limit: the read waits its turn.
+        QTest::newRow("lost, the gateway held past the start limit") << 0 << QByteArray("get_status");
     }
 
     void stagePagesComeBack()
@@ -485,7 +487,19 @@ private slots:
         std::memset(stage->stageName.PositionerName, 0, sizeof stage->stageName.PositionerName);
         trovsim_journal_clear();
         feed(sample(0)); // the controls' read first; the positioner's records after it
-        if (!held.isEmpty()) {
+        if (held == "get_status") {
+            HeldCall read(axis, held.constData(), scaledMs(5000));
+            std::thread other([this] { status_t state{}; gateway->get_status(window->deviceHandle, &state); });
+            QTRY_VERIFY_WITH_TIMEOUT(read.isHeld(), scaledMs(5000));
+            post(0);
+            QElapsedTimer waited;
+            waited.start();
+            QVERIFY(QTest::qWaitFor([&waited] { return waited.elapsed() > AxisCourier::startLimitMs; }, scaledMs(5000)));
+            read.release();
+            other.join();
+            QTRY_VERIFY_WITH_TIMEOUT(window->courier()->idle(), scaledMs(5000));
+            QCOMPARE(takeLogMessages(*log).filter("busy"), QStringList());
+        } else if (!held.isEmpty()) {
             HeldCall read(axis, held.constData(), scaledMs(2000));
             QVERIFY(goesOnWhileHeld(read, [this] { post(0); }));
             QCOMPARE(QByteArray(stage->stageName.PositionerName), QByteArray());

@@ -771,7 +771,9 @@ private slots:
             QVERIFY(!window->motionCommands()->cyclicOn);
             return;
         }
-        QVERIFY(runUntil([] { return lastStatus.CurPosition < 150; }, 5000));
+        // The clock stops halfway, wherever the samples are: the window never sees this leg's end.
+        QVERIFY(runUntil([] { return physicalPosition() < 150; }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return lastStatus.CurPosition < 150; }, scaledMs(5000)));
         QCOMPARE(commandsSince(from), QStringList{"move"});
     }
 

@@ -21,6 +21,7 @@
 #include <qwt_plot_marker.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/HeldCall.h"
@@ -970,6 +971,9 @@ void tst_multiaxis::everyFailureReachesTheMessageLine_data()
     // Each axis' refused STOP is kept: the newer one's axis seen standing, the older is back.
     QTest::newRow("STOP refused on both axes, Y then standing")
         << "SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
+    // Both refused before the window hears of either: both stay named, the newer first.
+    QTest::newRow("STOP refused on both moving axes at once")
+        << "SN 10002, SN 10001: STOP failed (result -1): the axis may still be moving. Press STOP again." << 1;
     // A STOP that waits for a lost axis is told with its loss, and its going with its return.
     QTest::newRow("lost, a STOP waiting") << "SN 10002 is lost; its Stop waits for it to come back." << 2;
     QTest::newRow("back, the STOP that waited") << "SN 10002 is back; its Stop went N s after it was pressed." << 3;
@@ -1032,16 +1036,30 @@ void tst_multiaxis::everyFailureReachesTheMessageLine()
             w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
         }
     } else if (failure.startsWith("STOP refused on both")) {
-        QCOMPARE(w.devices[0]->command_move(w.deviceHandle[0].load(), 2000000, 0), 0);
-        QCOMPARE(trovsim_force_result(axisNames[0], "command_stop", result_error, 4), 0);
-        QCOMPARE(trovsim_force_result(y, "command_stop", result_error, 4), 0);
+        // At once: both refused before the window hears of either, no event turning meanwhile.
+        const bool atOnce = failure.endsWith("at once");
+        const auto refused = [&w](int axis) {
+            for (QDeadlineTimer bound(scaledMs(5000)); !w.couriers[axis]->idle() && !bound.hasExpired();)
+                std::this_thread::yield();
+        };
+        for (int axis = 0; axis < 2; ++axis) {
+            if (axis == 0 || atOnce)
+                QCOMPARE(w.devices[axis]->command_move(w.deviceHandle[axis].load(), 2000000, 0), 0);
+            QCOMPARE(trovsim_force_result(axisNames[axis], "command_stop", result_error, 4), 0);
+        }
         QCOMPARE(trovsim_hold_call(y, "command_stop"), 0);
         QSignalSpy refusedY(w.couriers[1], &AxisCourier::stopFailed);
         w.findChild<QPushButton*>(QStringLiteral("pushButton_STOP"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[0], scaledMs(5000));
-        QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(refusedY.count(), 1, scaledMs(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.stopFailedShown[1], scaledMs(5000));
+        if (atOnce) {
+            refused(0);
+            QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+            refused(1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(w.stopFailedShown[0], scaledMs(5000));
+            QCOMPARE(trovsim_release_call(y, "command_stop"), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(refusedY.count(), 1, scaledMs(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(!w.stopFailedShown[1], scaledMs(5000));
+        }
         line->takeLogLines();
     } else if (failure.startsWith("STOP refused")) {
         QCOMPARE(w.devices[1]->command_move(w.deviceHandle[1].load(), 2000000, 0), 0);

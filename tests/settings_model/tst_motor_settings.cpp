@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -5,11 +6,13 @@
 #include <memory>
 #include <thread>
 
+#include "device/AxisCourier.h"
 #include "device/ControllerPollingPause.h"
 #include "device/DeviceInterface.h"
 #include "device/SharedFlags.h"
 #include "device/ControllerIdentity.h"
 #include "settings_model/MotorSettings.h"
+#include "settings_model/ReconnectRead.h"
 #include "settings_model/SettingsJob.h"
 #include "settings_model/StageSettings.h"
 #include "tests/settings_model/SettingsTestSupport.h"
@@ -346,6 +349,8 @@ private slots:
         QCOMPARE(orphan.readBasicFromDevice(), result_error);
     }
 
+    // The program's read of a controller back waits its turn however long another thread holds
+    // the gateway, and asks each record once: the device information polling read the mode from too.
     void followsTheHandleAfterAReconnect()
     {
         MotorSettings settings(&handle, gateway.get());
@@ -354,6 +359,29 @@ private slots:
         QVERIFY(handle != -1);
         QCOMPARE(settings.readBasicFromDevice(), result_ok);
         QCOMPARE(settings.entype.EngineType, 3u);
+
+        gateway->close_device(handle);
+        handle = gateway->open_device(axis);
+        trovsim_journal_clear();
+        QCOMPARE(gateway->getMode(handle), 2);
+        QCOMPARE(trovsim_hold_call(axis, "get_status"), 0);
+        std::thread polling([this] { status_t state{}; gateway->get_status(handle.load(), &state); });
+        const auto joined = qScopeGuard([&polling] { trovsim_release_call(axis, "get_status"); polling.join(); });
+        QCOMPARE(trovsim_wait_held(axis, "get_status", scaledMs(5000)), 0);
+        std::atomic<qint64> clock{0};
+        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"), [&clock] { return clock.load(); });
+        auto read = std::make_shared<ReconnectRead>(ReconnectRead::What::Both, ControllerIdentity(), settings);
+        QList<AxisCourier::Outcome> outcomes;
+        ReconnectRead::send(courier, QStringLiteral("Reading the settings"), read, &handle, &courier,
+                            [&outcomes](result_t, AxisCourier::Outcome outcome) { outcomes << outcome; });
+        clock += AxisCourier::startLimitMs;
+        courier.watchWaits();
+        QCOMPARE(trovsim_release_call(axis, "get_status"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes, QList<AxisCourier::Outcome>{AxisCourier::Outcome::Done}, scaledMs(5000));
+        QStringList calls = journalCalls(true);
+        calls.removeDuplicates();
+        QCOMPARE(calls, journalCalls(true));
+        QVERIFY(calls.contains("get_device_information") && calls.contains("get_controller_name"));
     }
 
     // The axis' polling waits for one record at a time: its display moves on between records.
