@@ -774,8 +774,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[lostBefore].load(), -1, boundMs);
         }
         if (fault.endsWith("return")) {
-            if (fault != "return") // a STOP that waits for the lost axis
-                w.findChild<QPushButton*>("pushButton_STOP")->click();
+            if (fault != "return") // a STOP that waits for the lost axis, gone to the others
+                w.findChild<QPushButton*>("pushButton_STOP")->click(), rig.settle();
             rig.prompter.whileOpen = [&rig, lostBefore] {
                 QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
                 QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed, 3 * boundMs);
