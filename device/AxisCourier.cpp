@@ -113,7 +113,7 @@ QString AxisCourier::stillWaitsText(const QString& what, qint64 waitedMs) const
 
 QString AxisCourier::sentText(const Entry& entry, qint64 leftAt) const
 {
-    const QString after = secondsText(leftAt - entry.sentAt);
+    const QString after = secondsText(leftAt - entry.pressedAt);
     if (entry.kind == Kind::Release)
         return tr("%1: %2 sent, %3 s after the jog was let go.").arg(axis(), entry.what, after);
     // A soft stop finds the axis standing and powers it off instead: the line says what went.
@@ -127,6 +127,12 @@ bool AxisCourier::idle() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return queue.empty() && current.state == State::Idle;
+}
+
+bool AxisCourier::stopWaits() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return (!queue.empty() && isStop(queue.front().kind)) || (isStop(current.kind) && current.state != State::Idle);
 }
 
 bool AxisCourier::awaitsController() const
@@ -149,7 +155,8 @@ int AxisCourier::strength(Kind kind)
     case Kind::Release: return 1;
     case Kind::Motion:
     case Kind::Command:
-    case Kind::Transfer: break;
+    case Kind::Transfer:
+    case Kind::PowerOff: break;
     }
     return 0;
 }
@@ -161,6 +168,9 @@ void AxisCourier::merge(Entry& newer, Entry&& older)
         newer.kind = older.kind;
         newer.what = std::move(older.what);
         newer.command = std::move(older.command);
+        newer.pressedAt = older.pressedAt;
+    } else if (strength(older.kind) == strength(newer.kind)) {
+        newer.pressedAt = std::min(newer.pressedAt, older.pressedAt);
     }
     older.tickets.insert(older.tickets.end(), newer.tickets.begin(), newer.tickets.end());
     newer.tickets = std::move(older.tickets);
@@ -215,6 +225,7 @@ quint64 AxisCourier::sendJob(Kind kind, const QString& what, Command command, QO
     entry.what = what;
     entry.command = std::move(command);
     entry.sentAt = now();
+    entry.pressedAt = entry.sentAt;
     return post(std::move(entry), context, std::move(reply), std::move(waits));
 }
 
@@ -586,6 +597,7 @@ void AxisCourier::run()
             current.kind = entry.kind;
             current.what = entry.what;
             current.sentAt = entry.sentAt;
+            current.pressedAt = entry.pressedAt;
             current.ticket = isStop(entry.kind) || entry.tickets.empty() ? 0 : entry.tickets.front();
             current.told = entry.told;
             current.plain = entry.plain;
@@ -774,6 +786,9 @@ void AxisCourier::takeOverLocked(Entry& stop)
     if (strength(current.kind) > strength(stop.kind)) {
         stop.kind = current.kind;
         stop.what = current.what;
+        stop.pressedAt = current.pressedAt;
+    } else if (strength(current.kind) == strength(stop.kind)) {
+        stop.pressedAt = std::min(stop.pressedAt, current.pressedAt);
     }
     stop.plain = stop.plain || current.plain || current.state == State::AwaitingReopen;
     stop.told = stop.told || current.told;
@@ -844,7 +859,7 @@ AxisCourier::Delivery AxisCourier::deliverStop(Entry& entry)
             if (entry.told) {
                 log(sentText(entry, leftAt), 2);
                 const QString what = entry.what;
-                const qint64 waited = leftAt - entry.sentAt;
+                const qint64 waited = leftAt - entry.pressedAt;
                 std::lock_guard<std::mutex> lock(mutex);
                 tellOwnerLocked([this, what, waited] { emit stopWent(what, waited); });
             }

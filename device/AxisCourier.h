@@ -46,8 +46,9 @@ public:
     // them) instead of dropping it, but is a stop otherwise. Motion: a command that sets the axis
     // moving; Command: any other; Transfer: a settings job (the operator's, or the program's own
     // read of a controller back), which has no start limit and whose every call waits for the
-    // gateway as long as it takes.
-    enum class Kind { Stop, SoftStop, Release, Motion, Command, Transfer };
+    // gateway as long as it takes; PowerOff: the exit's power off, which moves nothing when late:
+    // no start limit, it goes once the call under way ends.
+    enum class Kind { Stop, SoftStop, Release, Motion, Command, Transfer, PowerOff };
     enum class Outcome { Done, Cut, NotSent };
     using Command = std::function<result_t(DeviceInterface&, device_t)>;
     using Reply = std::function<void(result_t)>;
@@ -96,6 +97,8 @@ public:
     bool finish(int ms);
     // Nothing waits and nothing is under way.
     bool idle() const;
+    // A stop waits or goes now: a stop or an exit's soft stop given meanwhile goes with it.
+    bool stopWaits() const;
     // A stop waits for polling to open the lost controller again.
     bool awaitsController() const;
     // The stop that waits for the controller ("Stop", "Soft stop", "Jog release"); empty if none.
@@ -133,6 +136,8 @@ private:
         QString what;
         Command command;
         qint64 sentAt = 0;
+        // The first press of the kind it goes as: what its sent line counts from.
+        qint64 pressedAt = 0;
         // Its replies: those of the stops it took the place of too.
         std::vector<quint64> tickets;
         bool told = false;
@@ -166,6 +171,7 @@ private:
         Kind kind = Kind::Command;
         QString what;
         qint64 sentAt = 0;
+        qint64 pressedAt = 0;
         // When its last try had the gateway: the moment it left.
         qint64 leftAt = 0;
         // Its own reply's, for withdraw; 0 when none.
@@ -198,12 +204,13 @@ private:
     // The start limit: a command of this kind waiting since sentAt may not start at at.
     static bool tooLate(Kind kind, qint64 sentAt, qint64 at)
     {
-        return !isStop(kind) && kind != Kind::Transfer && overdue(sentAt, at);
+        return !isStop(kind) && kind != Kind::Transfer && kind != Kind::PowerOff && overdue(sentAt, at);
     }
     // A stop or command whose calls have not been barred or given up.
     static bool going(State state) { return state == State::Waiting || state == State::Sending; }
     static int strength(Kind kind);
-    // newer takes the place of older: the stronger kind, both's replies, older's press time.
+    // newer takes the place of older: the stronger kind with its first press, both's replies,
+    // the first press of all for the waits.
     static void merge(Entry& newer, Entry&& older);
     void releaseTurns(Entry& entry);
     // From any thread but the courier's, not under mutex: the waits of a thread barred since

@@ -75,7 +75,9 @@ Borders zeroedBorders(Borders borders, int32_t position, int32_t sliderMin, int3
 
 uint32_t exitCommandSeen(uint32_t mvCmdSts, bool ownStop)
 {
-    if (ownStop && (mvCmdSts & ~uint32_t(MVCMD_RUNNING)) == MVCMD_STOP)
+    // A border that ends the soft stop sets the error bit; the command is still the exit's.
+    const uint32_t name = mvCmdSts & MVCMD_NAME_BITS;
+    if (name == MVCMD_SSTP || (ownStop && name == MVCMD_STOP))
         return (mvCmdSts & MVCMD_RUNNING) | MVCMD_SSTP;
     return mvCmdSts;
 }

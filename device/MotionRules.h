@@ -40,8 +40,9 @@ result_t softStopNow(DeviceInterface& gateway, device_t id, SoftStopAction again
 bool hasSomethingToStop(bool bootloaderSampled, uint64_t openingsAtSample, uint64_t openingsNow);
 
 // The command state an exit waiting for its soft stop goes by. The window's own STOP or Soft
-// stop during the exit (ownStop) is part of it: a stop shown ends the wait as the soft stop
-// does, standing or still stopping.
+// stop, pressed during the exit or still waiting at its press (ownStop), is part of it: a stop
+// shown ends the wait as the soft stop does, standing or still stopping. A soft stop a border
+// ended (the error bit) has ended all the same.
 uint32_t exitCommandSeen(uint32_t mvCmdSts, bool ownStop);
 
 struct Borders

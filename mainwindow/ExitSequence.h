@@ -9,7 +9,8 @@
 // soft stop was sent decide: a sample whose status read began earlier (one that held the
 // gateway's lock while the soft stop waited for it) still shows the old command. A lost or
 // bootloader sample decides nothing; the user's Cancel still ends the wait. The window's own STOP
-// or Soft stop during the exit is part of it: a stop it shows ends the wait as the soft stop does.
+// or Soft stop during the exit, or still waiting at its press, is part of it: a stop it shows ends
+// the wait as the soft stop does.
 class ExitSequence
 {
 public:
@@ -24,8 +25,9 @@ public:
     enum class PowerOff { Done, Retry, GaveUp };
 
     bool active() const { return waiting; }
-    // Exit pressed: the window's stops before it are no part of this exit.
-    void pressed() { ownStop = false; }
+    // Exit pressed: the window's stops that have gone before it are no part of this exit; one
+    // still waiting (stopWaits) goes with its soft stop, and is.
+    void pressed(bool stopWaits) { ownStop = stopWaits; }
     // The window's STOP or Soft stop went out, before or after begin.
     void stopSent() { ownStop = true; }
     // After command_sstp returned 0; readsBegun: UpdateThread::statusReadsBegun() taken then.

@@ -259,7 +259,7 @@ bool MotionCommands::completeExit(quint64 readNumber)
     if (!powerOffWaits) {
         powerOffWaits = true;
         window.courier()->send(
-            AxisCourier::Kind::Command, tr("Power off"),
+            AxisCourier::Kind::PowerOff, tr("Power off"),
             [](DeviceInterface& device, device_t id) { return device.command_power_off(id); }, &window,
             [this](result_t result) { powerOffAnswered(result); });
     }
@@ -294,7 +294,8 @@ void MotionCommands::powerOffAnswered(result_t result)
         exitRequested = false;
         stoppingBox->hide();
         if (exitForClose) {
-            exitDidFail();
+            // Powered off only once seen standing: that is all it left undone.
+            exitDidFail(ExitOnClose::Left::Standing);
         } else {
             exitFailed = true;
             // Not from inside a reply: the message box runs an event loop of its own.
@@ -308,8 +309,7 @@ void MotionCommands::showPowerOffFailure()
 {
     MessagePrompter::current()->prompt(
         &window, QMessageBox::Warning, tr("Exit"),
-        tr("%1 could not be powered off (%2 tries). It is soft-stopped but may still be moving: STOP stops it. "
-           "The window stays open.")
+        tr("%1 could not be powered off (%2 tries). It stands soft-stopped. The window stays open.")
             .arg(window.axisName())
             .arg(ExitSequence::maxPowerOffTries),
         QMessageBox::Ok, QMessageBox::Ok);
@@ -321,7 +321,7 @@ void MotionCommands::OnExitBtnPressed(bool forClose)
         return;
     exitFailed = false;
     exitForClose = forClose;
-    exitSequence.pressed();
+    exitSequence.pressed(window.courier()->stopWaits());
     switchCyclicOff();
     window.stopScript();
     window.homingWaitBox()->hide();
@@ -414,17 +414,18 @@ void MotionCommands::exitSoftStopAnswered(quint64 thisTry, result_t result)
     stoppingBox->show();
 }
 
-void MotionCommands::exitDidFail()
+void MotionCommands::exitDidFail(ExitOnClose::Left left)
 {
     exitFailed = true;
     if (exitForClose)
-        QTimer::singleShot(0, &window, [this] { askAfterFailedExit(); });
+        QTimer::singleShot(0, &window, [this, left] { askAfterFailedExit(left); });
 }
 
-void MotionCommands::askAfterFailedExit()
+void MotionCommands::askAfterFailedExit(ExitOnClose::Left left)
 {
     if (closing)
         return;
     ExitOnClose::askAfterFailedExit(&window, window.axisName(), QString(),
-                                    exitAnswers([this] { exitForClose = false; }, [this] { OnExitBtnPressed(true); }));
+                                    exitAnswers([this] { exitForClose = false; }, [this] { OnExitBtnPressed(true); }),
+                                    left);
 }

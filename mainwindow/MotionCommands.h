@@ -84,9 +84,9 @@ private:
     // Exit's soft stop has not gone (why says why): wait on, close anyway, or cancel the exit.
     void askWhileStopWaits(quint64 exitTry, const QString& why);
     void powerOffAnswered(result_t result);
-    // The exit could not stop the axis: a close asks at once what to do.
-    void exitDidFail();
-    void askAfterFailedExit();
+    // The exit could not stop the axis, or (left) power it off: a close asks at once what to do.
+    void exitDidFail(ExitOnClose::Left left = ExitOnClose::Left::NotStopped);
+    void askAfterFailedExit(ExitOnClose::Left left);
     // What the exit's questions' answers do in this window.
     ExitOnClose::Answers exitAnswers(std::function<void()> cancel, std::function<void()> retry = {});
 

@@ -117,6 +117,16 @@ void MultiaxisExit::stopSent(int axis)
         axes[axis].ownStop = true;
 }
 
+bool MultiaxisExit::stopWent(int axis) const
+{
+    return axis >= 0 && axis < axes.size() && axes[axis].answered && !axes[axis].softStopFailed;
+}
+
+bool MultiaxisExit::seenStanding(int axis) const
+{
+    return axis >= 0 && axis < axes.size() && axes[axis].sampled && !(axes[axis].mvcmd & MVCMD_RUNNING);
+}
+
 void MultiaxisExit::sample(int axis, int mvcmd, bool connected, int mode, quint64 statusReadNumber)
 {
     if (!isPending || axis < 0 || axis >= axes.size() || !inPlay(axes[axis]))

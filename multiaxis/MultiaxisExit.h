@@ -62,8 +62,12 @@ public:
     void awaitAgain(int axis);
     // Cancel, a failure or an abort: the exit is given up at once.
     void cancel();
-    // The window's STOP or Soft stop went out to the axis during the exit.
+    // The window's STOP or Soft stop went out to the axis during the exit, or waited at its start.
     void stopSent(int axis);
+    // Its soft stop went this exit.
+    bool stopWent(int axis) const;
+    // Its last sample read after its soft stop shows no command running.
+    bool seenStanding(int axis) const;
 
     // Every sample while pending, with the number of its status read.
     void sample(int axis, int mvcmd, bool connected, int mode, quint64 statusReadNumber);

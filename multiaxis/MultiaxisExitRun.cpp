@@ -40,6 +40,11 @@ void MultiaxisExitRun::start(bool closing)
     }
     const MultiaxisExit::Plan plan = sequence.begin(stoppable, reachable, window.nowMs());
     stopped = plan.softStop;
+    // A STOP still waiting takes the exit's soft stop with it: it is the exit's own.
+    for (int a : plan.softStop) {
+        if (window.couriers[a]->stopWaits())
+            sequence.stopSent(a);
+    }
     window.exitPending = true;
     asked = false;
     const quint64 round = ++number;
@@ -193,13 +198,22 @@ void MultiaxisExitRun::endExit()
 
 void MultiaxisExitRun::abandonExit(const QString& why, const QVector<int>& moving, bool ask)
 {
-    // Those whose soft stop has not gone may be moving too: the box names them all.
-    leftMoving = moving;
-    for (int a : sequence.awaiting()) {
-        if (!leftMoving.contains(a))
-            leftMoving.append(a);
+    // Those whose soft stop has not gone may be moving too; one seen standing since its stop is not.
+    leftMoving.clear();
+    left = ExitOnClose::Left::MayMove;
+    for (int a : moving + sequence.awaiting()) {
+        if (sequence.seenStanding(a) || leftMoving.contains(a))
+            continue;
+        leftMoving.append(a);
+        if (!sequence.stopWent(a))
+            left = ExitOnClose::Left::NotStopped;
     }
     std::sort(leftMoving.begin(), leftMoving.end());
+    failedAxes = leftMoving;
+    if (leftMoving.isEmpty()) {
+        left = ExitOnClose::Left::Standing;
+        failedAxes = moving;
+    }
     endExit();
     // Each way here leaves an axis not stopped (refused, lost, obeying another source, not powered off).
     failed = true;
@@ -219,15 +233,16 @@ void MultiaxisExitRun::abandonExit(const QString& why, const QVector<int>& movin
 
 void MultiaxisExitRun::askAfterFailedExit(const QString& why)
 {
-    ExitOnClose::askAfterFailedExit(&window, stillMovingNames(), why, exitAnswers(false, {}, [this] {
+    ExitOnClose::askAfterFailedExit(&window, namesOf(failedAxes), why, exitAnswers(false, {}, [this] {
                                         QTimer::singleShot(0, &window, [this] { start(true); });
-                                    }));
+                                    }),
+                                    left);
 }
 
-QString MultiaxisExitRun::stillMovingNames() const
+QString MultiaxisExitRun::namesOf(const QVector<int>& axes) const
 {
     QStringList names;
-    for (int a : leftMoving)
+    for (int a : axes)
         names << window.axes->axisNamed(a);
     return names.join(QStringLiteral(", "));
 }
@@ -236,8 +251,8 @@ QString MultiaxisExitRun::stillMovingText() const
 {
     if (leftMoving.isEmpty())
         return QString();
-    return leftMoving.size() == 1 ? tr("\n%1 may still be moving: STOP stops it.").arg(stillMovingNames())
-                                  : tr("\n%1 may still be moving: STOP stops them.").arg(stillMovingNames());
+    return leftMoving.size() == 1 ? tr("\n%1 may still be moving: STOP stops it.").arg(namesOf(leftMoving))
+                                  : tr("\n%1 may still be moving: STOP stops them.").arg(namesOf(leftMoving));
 }
 
 void MultiaxisExitRun::finishExit()
@@ -284,7 +299,7 @@ bool MultiaxisExitRun::check()
     const QVector<int> round = sequence.beginPowerOffRound();
     powerOffsDue = round.size();
     for (int a : round) {
-        window.motion->command(a, AxisCourier::Kind::Command, tr("Power off"), &DeviceInterface::command_power_off, [this, a, exit = number](result_t result) {
+        window.motion->command(a, AxisCourier::Kind::PowerOff, tr("Power off"), &DeviceInterface::command_power_off, [this, a, exit = number](result_t result) {
             if (!window.exitPending || window.shutDownDone || exit != number)
                 return;
             sequence.powerOffResult(a, result == result_ok);

@@ -57,8 +57,8 @@ private:
     // a question: retry the exit, close all the same, or keep the window.
     void abandonExit(const QString& why, const QVector<int>& moving, bool ask = false);
     void askAfterFailedExit(const QString& why);
-    // "SN 10001, SN 10003": the axes the last failed Exit left moving.
-    QString stillMovingNames() const;
+    // "SN 10001, SN 10003".
+    QString namesOf(const QVector<int>& axes) const;
     // The line the failed-exit boxes add about them; empty for none.
     QString stillMovingText() const;
     void finishExit();
@@ -77,6 +77,9 @@ private:
     // The axes the exit soft-stops, and those a failed one may have left moving.
     QVector<int> stopped;
     QVector<int> leftMoving;
+    // The axes the last failed Exit names: those left moving, else those it could not power off.
+    QVector<int> failedAxes;
+    ExitOnClose::Left left = ExitOnClose::Left::NotStopped;
     // The question about the soft stops that wait is on show; it has been asked this exit.
     bool questionUp = false;
     bool asked = false;

@@ -17,7 +17,7 @@ QString namesOr(const QString& stillMoving)
 
 // The question of askWhileStopWaits is about its window; that of a failed exit the program never ends.
 void ask(QWidget* window, MessagePrompter::Topic topic, const QString& text, const QString& stillMoving,
-         const ExitOnClose::Answers& answers)
+         const ExitOnClose::Answers& answers, ExitOnClose::Left left = ExitOnClose::Left::NotStopped)
 {
     const QPointer<QWidget> alive(window);
     const QMessageBox::StandardButton answer = MessagePrompter::current()->promptAbout(
@@ -36,8 +36,14 @@ void ask(QWidget* window, MessagePrompter::Topic topic, const QString& text, con
         return;
     case QMessageBox::Close:
         if (answers.log)
-            answers.log(QCoreApplication::translate("ExitOnClose",
-                                                    "The operator closed the window without stopping %1.")
+            answers.log((left == ExitOnClose::Left::Standing
+                             ? QCoreApplication::translate("ExitOnClose",
+                                                           "The operator closed the window without powering off %1.")
+                         : left == ExitOnClose::Left::MayMove
+                             ? QCoreApplication::translate("ExitOnClose",
+                                                           "The operator closed the window; %1 may still be moving.")
+                             : QCoreApplication::translate("ExitOnClose",
+                                                           "The operator closed the window without stopping %1."))
                             .arg(namesOr(stillMoving)));
         window->close();
         return;
@@ -60,16 +66,19 @@ bool ExitOnClose::closeGoesOn(QWidget* window, QCloseEvent* event, void (*runExi
 }
 
 void ExitOnClose::askAfterFailedExit(QWidget* window, const QString& stillMoving, const QString& why,
-                                     const Answers& answers)
+                                     const Answers& answers, Left left)
 {
-    ask(window, nullptr,
-        (why.isEmpty() ? QString() : why + QLatin1Char('\n'))
-            + QCoreApplication::translate("ExitOnClose",
+    const QString question =
+        left == Left::Standing
+            ? QCoreApplication::translate("ExitOnClose",
+                                          "Exit could not power off %1, which stands soft-stopped.\nRetry the "
+                                          "exit, or close the window anyway?")
+            : QCoreApplication::translate("ExitOnClose",
                                           "Exit could not stop %1, which may still be moving. STOP stops it "
                                           "while the window is open; once the window is closed, nothing here "
-                                          "stops it.\nRetry the exit, or close the window anyway?")
-                  .arg(namesOr(stillMoving)),
-        stillMoving, answers);
+                                          "stops it.\nRetry the exit, or close the window anyway?");
+    ask(window, nullptr, (why.isEmpty() ? QString() : why + QLatin1Char('\n')) + question.arg(namesOr(stillMoving)),
+        stillMoving, answers, left);
 }
 
 void ExitOnClose::askWhileStopWaits(QWidget* window, const QString& stillMoving, const QString& why,

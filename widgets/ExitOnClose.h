@@ -34,10 +34,17 @@ public:
     // made inside a close).
     static bool closeGoesOn(QWidget* window, QCloseEvent* event, void (*runExit)(QWidget*));
 
+    // What a failed exit left of the axes it names.
+    enum class Left {
+        NotStopped, // no stop of theirs went
+        MayMove,    // a stop went, but they have not been seen standing since
+        Standing    // seen standing since their stop: only the power off failed
+    };
     // After an exit that could not stop the axes named in stillMoving (why, when given, says what
-    // happened): retry the exit, close all the same (logged), or keep the window.
+    // happened), or could not power them off: retry the exit, close all the same (logged), or
+    // keep the window.
     static void askAfterFailedExit(QWidget* window, const QString& stillMoving, const QString& why,
-                                   const Answers& answers);
+                                   const Answers& answers, Left left = Left::NotStopped);
     // An exit whose soft stop for stillMoving has not gone yet (why says what it waits for): wait
     // on (Retry), close all the same (logged), or keep the window. When the soft stop goes
     // meanwhile, the window ends the question with endQuestion and goes on with the exit.

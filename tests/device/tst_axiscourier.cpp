@@ -167,10 +167,10 @@ private slots:
         QTest::newRow("commands behind a stop go after it")
             << "STOP move" << false << QStringList{"stop", "move"} << QStringList{} << QStringList{"STOP 0", "move 0"};
         QTest::newRow("a command waiting 1 s is dropped, never sent late")
-            << "move zero +1000" << false << QStringList{}
+            << "move zero off +1000" << false << QStringList{"power_off"}
             << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s.",
                            "SN 1: Zero was not sent: the controller was busy for 1 s."}
-            << QStringList{"zero -1", "move -1"};
+            << QStringList{"zero -1", "move -1", "off 0"};
         QTest::newRow("a command whose second passes before the watcher looks is not sent")
             << "move ~1000 release" << false << QStringList{}
             << QStringList{"SN 1: Move to was not sent: the controller was busy for 1 s."} << QStringList{"move -1"};
@@ -202,9 +202,9 @@ private slots:
             << QStringList{"SN 1: Soft stop waits for the controller to come back.", "SN 1: Soft stop sent, 0 s after it was pressed."}
             << QStringList{"Soft 0"};
         QTest::newRow("a Stop takes the place of a soft stop waiting for the controller")
-            << "release close Soft STOP Soft reopen" << false << QStringList{"stop"}
+            << "release close Soft ~3000 STOP ~500 Soft reopen" << false << QStringList{"stop"}
             << QStringList{"SN 1: Soft stop waits for the controller to come back.",
-                           "SN 1: Stop waits for the controller to come back.", "SN 1: Stop sent, 0 s after it was pressed."}
+                           "SN 1: Stop waits for the controller to come back.", "SN 1: Stop sent, 0.5 s after it was pressed."}
             << QStringList{"Soft 0", "STOP 0", "Soft 0"};
         QTest::newRow("a jog released while the controller is away stops it once back")
             << "jog release close key reopen" << false << QStringList{"left", "sstp"}
@@ -387,6 +387,9 @@ private slots:
                 } else if (step == "key") {
                     courier.send(AxisCourier::Kind::Release, QStringLiteral("Jog release"),
                                  [](DeviceInterface& device, device_t id) { return device.command_sstp(id); }, nullptr, reply);
+                } else if (step == "off") {
+                    courier.send(AxisCourier::Kind::PowerOff, QStringLiteral("Power off"),
+                                 [](DeviceInterface& device, device_t id) { return device.command_power_off(id); }, nullptr, reply);
                 } else if (step == "jog") {
                     courier.send(AxisCourier::Kind::Motion, QStringLiteral("Jog left"),
                                  [](DeviceInterface& device, device_t id) { return device.command_left(id); }, nullptr, reply);

@@ -183,6 +183,7 @@ private slots:
         QTest::newRow("Exit, a script's call held") << "Exit" << false << false << "script" << "" << exited << true
                                                     << "The soft stop waits: a running script holds the controller.";
         QTest::newRow("Exit, a script asleep") << "Exit" << false << false << "sleep" << "" << exited << true << "";
+        QTest::newRow("Exit, each status read 1.5 s") << "Exit" << false << false << "slow" << "" << exited << true << "";
         QTest::newRow("Exit, a status read that never ends") << "Exit" << false << false << "never" << "Cancel"
                                                              << QStringList{} << false << "Exit: the soft stop has not reached SN ";
         // A controller lost while it moves: Exit asks at once, its soft stop waiting; Cancel
@@ -192,6 +193,8 @@ private slots:
         QTest::newRow("close, the controller lost, back while asked")
             << "close" << false << false << "back" << "" << exited << true
             << "Exit: SN 10001 is lost; its soft stop goes out when it is back.";
+        QTest::newRow("Exit after a STOP that waits for the lost controller, back while asked") << "STOP" << false << false
+            << "back" << "" << QStringList{"stop", "power_off"} << true << "Exit: SN 10001 is lost; its soft stop";
     }
     void titleBarCloseStopsAndPowersOffFirst()
     {
@@ -235,10 +238,14 @@ private slots:
             ScriptThread* script = window->scriptEngineThread();
             QVERIFY(script->requestRun(QStringLiteral("msleep(60000);")));
             QVERIFY(QTest::qWaitFor([script] { return script->runCount() > 0; }, scaledMs(5000)));
+        } else if (hold == "slow") {
+            QCOMPARE(trovsim_delay_call(axis, "get_status", 1500, -1), 0);
         } else if (!hold.isEmpty()) {
             QCOMPARE(trovsim_hold_call(axis, held), 0);
             QCOMPARE(trovsim_wait_held(axis, held, scaledMs(5000)), 0);
         }
+        if (how == "STOP") // one that waits for the lost controller
+            window->form()->stopBtn->click();
         const int from = journalSize();
         if (how == "close")
             QVERIFY(!window->windowHandle()->close());
@@ -255,6 +262,8 @@ private slots:
             QCOMPARE(trovsim_release_call(axis, held), 0);
         if (hold == "lost" || hold == "back")
             QVERIFY(runUntil([&] { return prompter.prompts > 0; }, 5000));
+        if (hold == "slow")
+            QVERIFY(QTest::qWaitFor([this] { return window.isNull(); }, scaledMs(30000)) && lines.filter("not sent").isEmpty());
         QTEST(runUntil([this] { return window.isNull(); }, 10000), "closed");
         QStringList sent = commandsSince(from);
         sent.removeAll("movr");

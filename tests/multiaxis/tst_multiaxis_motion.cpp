@@ -710,11 +710,13 @@ private slots:
         const QStringList stops{"sstp@axis1", "sstp@axis2", "sstp@axis3"};
         const QStringList offs{"power_off@axis1", "power_off@axis2", "power_off@axis3"};
         QTest::newRow("running stops wait, then power off")
-            << "" << -1 << QStringList{"0:88", "1:08", "2:08", "refresh", "0:08", "refresh"} << stops + offs << true << "";
+            << "" << -1 << QStringList{"0:88", "1:08", "2:08", "refresh", "0:08", "hold", "refresh", "free"} << stops + offs << true << "";
         QTest::newRow("running on its own waits") << "" << -1 << QStringList{"0:88", "1:88", "2:88", "refresh"} << stops << false << "";
         QTest::newRow("0x09 warns") << "" << -1 << QStringList{"0:09", "1:08", "2:08", "refresh"} << stops << false << "external";
         QTest::newRow("external command warns")
             << "" << -1 << QStringList{"0:08", "1:83", "2:08", "refresh"} << stops << false << "external";
+        QTest::newRow("X's soft stop ended by its border") << "" << -1 << QStringList{"0:48", "1:08", "2:08", "refresh"}
+                                                          << stops + offs << true << "";
         QTest::newRow("external command, shown under the warning") << "shown" << -1 << QStringList{"0:08", "1:83", "2:08"} << stops << false << "external";
         QTest::newRow("STOP during the wait") << "STOP" << -1 << QStringList{"0:05", "1:05", "2:05", "refresh"}
                                               << stops + QStringList{"stop@axis1", "stop@axis2", "stop@axis3"} + offs << true << "";
@@ -741,11 +743,13 @@ private slots:
             << "return" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true
             << "Exit: SN 10002 is lost; its soft stop goes out when it is back.";
+        QTest::newRow("a STOP waiting for axis 2, then Exit, back while asked") << "STOP, return" << 1 << QStringList{"0:08", "2:08",
+            "refresh", "asked", "1:05", "refresh"} << QStringList{"stop@axis1", "stop@axis2", "stop@axis3", "power_off@axis2"} + xz + xzOff << true << "Exit: SN 10002";
         QTest::newRow("axis 2 unplugged before, back while a warning covers the question")
             << "return under a warning" << 1 << QStringList{"0:08", "2:08", "refresh", "asked", "1:08", "refresh"}
             << xz + xzOff + QStringList{"sstp@axis2", "power_off@axis2"} << true << "";
         QTest::newRow("axis 2 unplugged before, X's power-off refused") << "refused" << 1 << QStringList{"0:08", "2:08", "refresh", "refresh", "refresh"}
-            << xz + QStringList{"power_off@axis1", "power_off@axis1", "power_off@axis1", "power_off@axis3"} << false << "Exit could not stop SN 10001, SN 10002";
+            << xz + QStringList{"power_off@axis1", "power_off@axis1", "power_off@axis1", "power_off@axis3"} << false << "Exit could not stop SN 10002, which";
         QTest::newRow("axis 2 unplugged before, Close answered")
             << "close while asked" << 1 << QStringList{} << xz + xzOff << true << "";
         QTest::newRow("axis 2 reopened, not sampled yet: stopped and powered off")
@@ -765,11 +769,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const bool underWarning = fault == "return under a warning";
         const bool closeAnswered = fault == "close while asked";
-        if (fault == "unplug" || fault == "return" || fault == "refused" || underWarning || closeAnswered) { // polling lets the handle go
+        if (fault == "unplug" || fault.endsWith("return") || fault == "refused" || underWarning || closeAnswered) { // polling lets the handle go
             QCOMPARE(trovsim_unplug(axisNames[lostBefore]), 0);
             QTRY_COMPARE_WITH_TIMEOUT(w.deviceHandle[lostBefore].load(), -1, boundMs);
         }
-        if (fault == "return") {
+        if (fault.endsWith("return")) {
+            if (fault != "return") // a STOP that waits for the lost axis, gone to the others
+                w.findChild<QPushButton*>("pushButton_STOP")->click(), rig.settle();
             rig.prompter.whileOpen = [&rig, lostBefore] {
                 QCOMPARE(trovsim_plug(axisNames[lostBefore], 0), 0);
                 QTRY_VERIFY_WITH_TIMEOUT(rig.prompter.dismissed, 3 * boundMs);
@@ -881,6 +887,10 @@ private slots:
             else if (step == "asked") // the question has come and gone
                 QTRY_VERIFY_WITH_TIMEOUT((underWarning ? questionEnded : rig.prompter.dismissed) && rig.settle(),
                                          3 * boundMs);
+            else if (step == "hold")
+                QVERIFY(trovsim_hold_call("sim:axis2", "get_status") == 0 && trovsim_wait_held("sim:axis2", "get_status", boundMs) == 0);
+            else if (step == "free")
+                QTest::qWait(AxisCourier::startLimitMs + 200), trovsim_release_call("sim:axis2", "get_status");
             else if (step.startsWith("lost:"))
                 rig.sample(step.mid(5).toInt(), 0, false);
             else if (step.startsWith("stale "))

@@ -9,8 +9,10 @@
 #include <qwt_slider.h>
 #include <qwt_text.h>
 
+#include "common/OpenBoxes.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DeadZoneSlider.h"
+#include "widgets/ExitOnClose.h"
 #include "log/MessageLog.h"
 #include "widgets/LabelUpdates.h"
 #include "widgets/MessageLine.h"
@@ -85,6 +87,7 @@ private slots:
     void heldLabelShowsEveryTextWhole();
     void messageLineShowsWhatMatters_data();
     void messageLineShowsWhatMatters();
+    void exitQuestionReturnKeepsTheWindow();
 };
 
 void TestSharedWidgets::colorButtonPaintsSwatch()
@@ -344,6 +347,18 @@ void TestSharedWidgets::messageLineShowsWhatMatters()
     if (!shown.isEmpty())
         QVERIFY(QTime::fromString(line.shownLine().left(8), QStringLiteral("hh:mm:ss")).isValid());
     QCOMPARE(line.palette().color(QPalette::WindowText) == QColor(Qt::red), level == 1);
+}
+
+// The exit's question, the real box: Return keeps the window (it is the keyboard's STOP).
+void TestSharedWidgets::exitQuestionReturnKeepsTheWindow()
+{
+    QWidget window;
+    window.show();
+    bool cancelled = false;
+    ExitOnClose::Answers answers{{}, {}, {}, [&cancelled] { cancelled = true; }};
+    QTimer::singleShot(0, [] { QTest::keyClick(OpenBoxes::top(), Qt::Key_Return); });
+    ExitOnClose::askAfterFailedExit(&window, "SN 1", "", answers, ExitOnClose::Left::Standing);
+    QVERIFY(cancelled && window.isVisible());
 }
 
 QTEST_MAIN(TestSharedWidgets)
