@@ -460,8 +460,12 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     box.setFocus();
-    box.selectAll();
-    QTest::keyClick(&box, Qt::Key_Delete);
+    // Typed over the whole text, the unit too, as a triple click selects it.
+    box.findChild<QLineEdit*>()->selectAll();
+    if (typed.isEmpty()) {
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_Delete);
+    }
     QTest::keyClicks(&box, typed);
     // Every character typed is on show, whatever the box makes of it.
     const QString shown = box.text();
