@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QSpinBox>
@@ -1028,6 +1029,7 @@ private slots:
         QTest::newRow("a letter in the chart's interval") << int(P::GraphSetup) << "intervalValue" << "1x0" << "Ok"
                                                          << "is not a whole number from 50 to 60000 ms";
         QTest::newRow("right border, blanks around") << int(P::Borders) << "rightBorderBox" << " 8000 " << "Apply" << "";
+        QTest::newRow("left border, a minus") << int(P::Borders) << "leftBorderBox" << "-8000" << "Apply" << "";
         QTest::newRow("a current, the unit typed too") << int(P::MaximumRatings) << "MaxCurrentPwrBox" << "250 mA" << "Apply" << "";
     }
 
@@ -1049,8 +1051,7 @@ private slots:
         auto* spin = shown->page(SettingsPage(page))->findChild<QAbstractSpinBox*>(box);
         QVERIFY(spin && spin->isEnabled());
         spin->setFocus();
-        spin->selectAll();
-        QTest::keyClick(spin, Qt::Key_Delete);
+        spin->findChild<QLineEdit*>()->selectAll(); // the unit too, as a triple click selects it
         QTest::keyClicks(spin, typed);
         const QString text = spin->text();
         QCOMPARE(text, typed + spin->property("suffix").toString()); // every character typed is on show
@@ -1065,6 +1066,10 @@ private slots:
             QCOMPARE(setCalls().size(), 1);
             QCOMPARE(editedRecord(*shown, SettingsPage(page)), -1);
             QCOMPARE(spin->text(), typed.trimmed().section(' ', 0, 0) + (page == int(SettingsPage::Borders) ? " 0/256 steps" : " mA"));
+            edges_settings_t edges{};
+            QCOMPARE(gateway->get_edges_settings(handle, &edges), result_ok);
+            if (page == int(SettingsPage::Borders))
+                QCOMPARE(QString::number(box == "leftBorderBox" ? edges.LeftBorder : edges.RightBorder), typed.trimmed());
             return;
         }
         QCOMPARE(setCalls(), QStringList());
