@@ -59,6 +59,8 @@ bool ButtonPress::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut:
     case QEvent::Hide:
+        // Also a key dropped before that is still down.
+        hold.keyboardLost();
         dropKeys(true);
         return false;
     case QEvent::FocusIn:

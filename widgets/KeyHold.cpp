@@ -48,6 +48,13 @@ void KeyHold::dropAll()
         dropped.insert(hold.first);
 }
 
+void KeyHold::keyboardLost()
+{
+    dropAll();
+    for (auto& hold : held)
+        hold.second->stop();
+}
+
 void KeyHold::keyboardBack()
 {
     for (int key : dropped) {

@@ -31,6 +31,9 @@ public:
     // keys did. A key still down starts nothing more, whatever its repeats look like, until it is
     // let go and pressed again; its release then ends nothing either.
     void dropAll();
+    // dropAll, as the keyboard goes elsewhere: the repeats that would end a release's wait go
+    // there too, so no wait ends before keyboardBack.
+    void keyboardLost();
     // The keyboard is back after a drop: a dropped key that sends no repeat within repeatGapMs
     // was let go elsewhere, and its next press starts a hold again.
     void keyboardBack();

@@ -3,12 +3,15 @@
 
 #include <QColorDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <qwt_slider.h>
 #include <qwt_text.h>
 
+#include "widgets/ButtonPress.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DeadZoneSlider.h"
 #include "log/MessageLog.h"
@@ -85,6 +88,8 @@ private slots:
     void heldLabelShowsEveryTextWhole();
     void messageLineShowsWhatMatters_data();
     void messageLineShowsWhatMatters();
+    void aHeldSpaceIsOnePress_data();
+    void aHeldSpaceIsOnePress();
 };
 
 void TestSharedWidgets::colorButtonPaintsSwatch()
@@ -344,6 +349,46 @@ void TestSharedWidgets::messageLineShowsWhatMatters()
     if (!shown.isEmpty())
         QVERIFY(QTime::fromString(line.shownLine().left(8), QStringLiteral("hh:mm:ss")).isValid());
     QCOMPARE(line.palette().color(QPalette::WindowText) == QColor(Qt::red), level == 1);
+}
+
+// Space held on a button that acts at the press: one press, however X repeats the key and
+// whenever the focus goes. Events: "+" press, "-" release, "~" a repeat (release and press at
+// once), "o" the focus away a repeat's gap and more, then back, "." a repeat's gap and more.
+void TestSharedWidgets::aHeldSpaceIsOnePress_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("pressed");
+    QTest::newRow("the focus away as a release waits, repeats at once when back") << "+~-o~~-" << 1;
+    QTest::newRow("let go while the focus was away, pressed again") << "+o.+-" << 2;
+}
+
+void TestSharedWidgets::aHeldSpaceIsOnePress()
+{
+    QFETCH(QString, events);
+    QWidget window;
+    auto* button = new QPushButton(&window);
+    auto* other = new QLineEdit(&window);
+    int presses = 0;
+    int letGos = 0;
+    ButtonPress::heldBySpace(button, [&presses] { ++presses; }, [&letGos] { ++letGos; });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    for (const QChar event : events) {
+        if (event == 'o')
+            other->setFocus();
+        if (event == 'o' || event == '.')
+            QTest::qWait(2 * KeyHold::repeatGapMs);
+        if (event == 'o')
+            button->setFocus();
+        if (event == '-' || event == '~')
+            QTest::keyRelease(button, Qt::Key_Space);
+        if (event == '+' || event == '~')
+            QTest::keyPress(button, Qt::Key_Space);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(letGos, presses, scaledMs(5000));
+    QTEST(presses, "pressed");
 }
 
 QTEST_MAIN(TestSharedWidgets)
