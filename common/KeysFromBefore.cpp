@@ -29,10 +29,8 @@ bool KeysFromBefore::watch()
 
 void KeysFromBefore::boxShown()
 {
-    for (auto& key : self().keys) {
-        Key& k = key.second;
-        k.before = k.down || (k.released.isValid() && k.released.elapsed() < repeatGapMs);
-    }
+    for (auto& key : self().keys)
+        key.second.before = key.second.down;
 }
 
 bool KeysFromBefore::fromBefore(const QKeyEvent* event)

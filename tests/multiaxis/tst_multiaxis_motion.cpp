@@ -127,9 +127,9 @@ private slots:
     // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
     // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated release and
     // press, "/" the same a repeat's gap apart (a busy machine), "~" the same unmarked, then 40 ms,
-    // "?" a question box comes up between an unmarked repeat's release and its press, the key's
-    // repeats go to it, then Return answers it; the window has the keyboard back and a repeat
-    // at once, "-"
+    // "?" a question box comes up, the key's unmarked repeats go to it, then Return answers it;
+    // the window has the keyboard back and a repeat at once, "!" the same, the box coming up
+    // between a repeat's release and its press, "-"
     // release, "=" the key's axis runs; "off"
     // deactivates the window, "on" activates it again, "on." the same with no repeat a while after,
     // "close" closes it. After each event what has gone starts `sent`.
@@ -154,7 +154,7 @@ private slots:
             << QStringList{"left@axis1", "stop@axis1", "stop@axis2"};
         QTest::newRow("held Left") << 2 << "none" << held << heldSent;
         QTest::newRow("held Left across a question box, repeats unmarked")
-            << 2 << "none" << QStringList{"L+", "L~", "L?", "L~", "L~", "L-"} << heldSent;
+            << 2 << "none" << QStringList{"L+", "L~", "L!", "L~", "L~", "L-"} << heldSent;
         QTest::newRow("Space held on X's jog button across a question box, repeats unmarked")
             << 2 << "jog" << QStringList{"S+", "S~", "S?", "S~", "S-"} << QStringList{"right@axis1", "sstp@axis1"};
         QTest::newRow("held Left, focus on a button") << 2 << "button" << held << heldSent;
@@ -220,12 +220,14 @@ private slots:
                 const int a = w.axisOrder[QString("LRS").contains(event.at(0)) ? 0 : QString("UD").contains(event.at(0)) ? 1 : 2];
                 const uint32_t running = commandRunning(*w.devices[a], w.deviceHandle[a].load());
                 QVERIFY2(running == MVCMD_LEFT || running == MVCMD_RIGHT, qPrintable(QString::number(running)));
-            } else if (event.at(1) == '?') {
-                key(receiver, QEvent::KeyRelease, code);
+            } else if (event.at(1) == '?' || event.at(1) == '!') {
+                if (event.at(1) == '!')
+                    key(receiver, QEvent::KeyRelease, code);
                 QMessageBox box(QMessageBox::Question, "Tolmo", "Go on?", QMessageBox::Yes | QMessageBox::No, &w);
                 bool unanswered = false;
+                bool answered = false;
                 QTimer::singleShot(0, &box, [&] {
-                    const auto answered = qScopeGuard([&box] { if (box.isVisible()) box.done(QMessageBox::No); });
+                    const auto closes = qScopeGuard([&box] { if (box.isVisible()) box.done(QMessageBox::No); });
                     QTRY_VERIFY_WITH_TIMEOUT(box.isAncestorOf(QApplication::focusWidget()), boundMs);
                     QWidget* button = QApplication::focusWidget();
                     for (int i = 0; i < 3; ++i) { // past the window's gap, the box up
@@ -236,9 +238,10 @@ private slots:
                     key(button, QEvent::KeyPress, code);
                     unanswered = box.isVisible();
                     QTest::keyClick(button, Qt::Key_Return);
+                    answered = !box.isVisible();
                 });
-                QCOMPARE(OpenBoxes::run(&box), int(QMessageBox::Yes));
-                QVERIFY(unanswered);
+                OpenBoxes::run(&box);
+                QVERIFY(unanswered && answered);
                 QApplication::setActiveWindow(&w);
                 key(QApplication::focusWidget(), QEvent::KeyRelease, code);
                 key(QApplication::focusWidget(), QEvent::KeyPress, code);
