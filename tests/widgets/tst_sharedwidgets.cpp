@@ -353,13 +353,15 @@ void TestSharedWidgets::messageLineShowsWhatMatters()
 
 // Space held on a button that acts at the press: one press, however X repeats the key and
 // whenever the focus goes. Events: "+" press, "-" release, "~" a repeat (release and press at
-// once), "o" the focus away a repeat's gap and more, then back, "." a repeat's gap and more.
+// once), "o" the focus away a repeat's gap and more, then back, "." a repeat's gap and more, "b"
+// the program busy past a repeat's gap as a repeat's press waits to be read.
 void TestSharedWidgets::aHeldSpaceIsOnePress_data()
 {
     QTest::addColumn<QString>("events");
     QTest::addColumn<int>("pressed");
     QTest::newRow("the focus away as a release waits, repeats at once when back") << "+~-o~~-" << 1;
     QTest::newRow("let go while the focus was away, pressed again") << "+o.+-" << 2;
+    QTest::newRow("the program busy between a repeat's release and press") << "+-b-" << 1;
 }
 
 void TestSharedWidgets::aHeldSpaceIsOnePress()
@@ -382,6 +384,17 @@ void TestSharedWidgets::aHeldSpaceIsOnePress()
             QTest::qWait(2 * KeyHold::repeatGapMs);
         if (event == 'o')
             button->setFocus();
+        if (event == 'b') { // the press read as the thread is free, after the wait's time
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 3 * KeyHold::repeatGapMs) {}
+            bool read = false;
+            QTimer::singleShot(1, button, [button, &read] {
+                read = true;
+                QTest::keyPress(button, Qt::Key_Space);
+            });
+            QVERIFY(QTest::qWaitFor([&read] { return read; }));
+        }
         if (event == '-' || event == '~')
             QTest::keyRelease(button, Qt::Key_Space);
         if (event == '+' || event == '~')
