@@ -603,12 +603,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         StepSpinBox* box = shift ? window->shiftOnSpinBox() : window->moveToSpinBox();
         box->setFocus();
-        // Over the whole text, the unit too, as a triple click selects it.
-        box->findChild<QLineEdit*>()->selectAll();
-        if (typed.isEmpty()) {
-            box->selectAll();
-            QTest::keyClick(box, Qt::Key_Delete);
-        }
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        box->findChild<QLineEdit*>()->selectAll(); // typed over the unit too, as after a triple click
         QTest::keyClicks(box, typed);
         QCOMPARE(box->text(), typed + " steps"); // every character typed is on show
         const char* call = shift ? "command_movr" : "command_move";

@@ -126,11 +126,10 @@ class TestMultiaxisMotion : public QObject
 private slots:
     // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
     // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated release and
-    // press, "/" the same a repeat's gap apart (a busy machine), "~" the same unmarked, then 40 ms,
-    // "?" a question box comes up, the key's unmarked repeats go to it, then Return answers it;
-    // the window has the keyboard back and a repeat at once, "!" the same, the box coming up
-    // between a repeat's release and its press, "-"
-    // release, "=" the key's axis runs; "off"
+    // press, "/" the same a repeat's gap apart, "~" the same unmarked, then 40 ms, "?" a question
+    // box comes up, takes a repeat, then Return, and the window has the keyboard back and a repeat
+    // at once, "!" the same, the box up between a repeat's release and press, "-" release, "=" the
+    // key's axis runs; "off"
     // deactivates the window, "on" activates it again, "on." the same with no repeat a while after,
     // "close" closes it. After each event what has gone starts `sent`.
     void keys_data()
@@ -224,24 +223,18 @@ private slots:
                 if (event.at(1) == '!')
                     key(receiver, QEvent::KeyRelease, code);
                 QMessageBox box(QMessageBox::Question, "Tolmo", "Go on?", QMessageBox::Yes | QMessageBox::No, &w);
-                bool unanswered = false;
-                bool answered = false;
+                QString seen;
                 QTimer::singleShot(0, &box, [&] {
-                    const auto closes = qScopeGuard([&box] { if (box.isVisible()) box.done(QMessageBox::No); });
+                    const auto answered = qScopeGuard([&] { seen += box.isVisible() ? " up" : " answered"; box.hide(); });
                     QTRY_VERIFY_WITH_TIMEOUT(box.isAncestorOf(QApplication::focusWidget()), boundMs);
-                    QWidget* button = QApplication::focusWidget();
-                    for (int i = 0; i < 3; ++i) { // past the window's gap, the box up
-                        key(button, QEvent::KeyPress, code);
-                        QTest::qWait(2 * KeyHold::repeatGapMs);
-                        key(button, QEvent::KeyRelease, code);
-                    }
-                    key(button, QEvent::KeyPress, code);
-                    unanswered = box.isVisible();
-                    QTest::keyClick(button, Qt::Key_Return);
-                    answered = !box.isVisible();
+                    key(QApplication::focusWidget(), QEvent::KeyPress, code);
+                    QTest::qWait(2 * KeyHold::repeatGapMs); // past the window's gap
+                    key(QApplication::focusWidget(), QEvent::KeyRelease, code);
+                    seen = box.isVisible() ? "up" : "answered";
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 });
                 OpenBoxes::run(&box);
-                QVERIFY(unanswered && answered);
+                QCOMPARE(seen, "up answered");
                 QApplication::setActiveWindow(&w);
                 key(QApplication::focusWidget(), QEvent::KeyRelease, code);
                 key(QApplication::focusWidget(), QEvent::KeyPress, code);

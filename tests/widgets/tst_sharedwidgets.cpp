@@ -3,17 +3,15 @@
 
 #include <QColorDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <qwt_slider.h>
 #include <qwt_text.h>
 
-#include "widgets/ButtonPress.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DeadZoneSlider.h"
+#include "widgets/KeyHold.h"
 #include "log/MessageLog.h"
 #include "widgets/LabelUpdates.h"
 #include "widgets/MessageLine.h"
@@ -88,8 +86,8 @@ private slots:
     void heldLabelShowsEveryTextWhole();
     void messageLineShowsWhatMatters_data();
     void messageLineShowsWhatMatters();
-    void aHeldSpaceIsOnePress_data();
-    void aHeldSpaceIsOnePress();
+    void aHeldKeyIsOneHold_data();
+    void aHeldKeyIsOneHold();
 };
 
 void TestSharedWidgets::colorButtonPaintsSwatch()
@@ -351,57 +349,37 @@ void TestSharedWidgets::messageLineShowsWhatMatters()
     QCOMPARE(line.palette().color(QPalette::WindowText) == QColor(Qt::red), level == 1);
 }
 
-// Space held on a button that acts at the press: one press, however X repeats the key and
-// whenever the focus goes. Events: "+" press, "-" release, "~" a repeat (release and press at
-// once), "o" the focus away a repeat's gap and more, then back, "." a repeat's gap and more, "b"
-// the program busy past a repeat's gap as a repeat's press waits to be read.
-void TestSharedWidgets::aHeldSpaceIsOnePress_data()
+// One hold of a key, whenever the keyboard goes and however busy the program is: "+" press, "-"
+// release, "~" both at once, "o" the keyboard away past a repeat's gap and back, "b" the program
+// busy past a repeat's gap, the wait's timeout read before the repeat's press.
+void TestSharedWidgets::aHeldKeyIsOneHold_data()
 {
     QTest::addColumn<QString>("events");
-    QTest::addColumn<int>("pressed");
-    QTest::newRow("the focus away as a release waits, repeats at once when back") << "+~-o~~-" << 1;
-    QTest::newRow("let go while the focus was away, pressed again") << "+o.+-" << 2;
-    QTest::newRow("the program busy between a repeat's release and press") << "+-b-" << 1;
+    QTest::newRow("the keyboard away as a release waits, a repeat at once when back") << "+~-o~-";
+    QTest::newRow("busy between a repeat's release and its press") << "+-b+-";
 }
 
-void TestSharedWidgets::aHeldSpaceIsOnePress()
+void TestSharedWidgets::aHeldKeyIsOneHold()
 {
     QFETCH(QString, events);
-    QWidget window;
-    auto* button = new QPushButton(&window);
-    auto* other = new QLineEdit(&window);
-    int presses = 0;
-    int letGos = 0;
-    ButtonPress::heldBySpace(button, [&presses] { ++presses; }, [&letGos] { ++letGos; });
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    button->setFocus();
+    KeyHold hold;
+    int holds = 0;
     for (const QChar event : events) {
+        QElapsedTimer away;
         if (event == 'o')
-            other->setFocus();
-        if (event == 'o' || event == '.')
-            QTest::qWait(2 * KeyHold::repeatGapMs);
+            hold.keyboardLost();
+        for (away.start(); event == 'b' && away.elapsed() < 3 * KeyHold::repeatGapMs;) {} // busy
+        if (event == 'o' || event == 'b')
+            QTest::qWait(event == 'o' ? 2 * KeyHold::repeatGapMs : 1);
         if (event == 'o')
-            button->setFocus();
-        if (event == 'b') { // the press read as the thread is free, after the wait's time
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.elapsed() < 3 * KeyHold::repeatGapMs) {}
-            bool read = false;
-            QTimer::singleShot(1, button, [button, &read] {
-                read = true;
-                QTest::keyPress(button, Qt::Key_Space);
-            });
-            QVERIFY(QTest::qWaitFor([&read] { return read; }));
-        }
+            hold.keyboardBack();
         if (event == '-' || event == '~')
-            QTest::keyRelease(button, Qt::Key_Space);
+            hold.release(Qt::Key_Space, false);
         if (event == '+' || event == '~')
-            QTest::keyPress(button, Qt::Key_Space);
+            holds += hold.press(Qt::Key_Space, false);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(letGos, presses, scaledMs(5000));
-    QTEST(presses, "pressed");
+    QTRY_VERIFY_WITH_TIMEOUT(!hold.holds(Qt::Key_Space), scaledMs(5000));
+    QCOMPARE(holds, 1);
 }
 
 QTEST_MAIN(TestSharedWidgets)

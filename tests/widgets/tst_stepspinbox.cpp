@@ -460,12 +460,9 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     box.setFocus();
-    // Typed over the whole text, the unit too, as a triple click selects it.
-    box.findChild<QLineEdit*>()->selectAll();
-    if (typed.isEmpty()) {
-        box.selectAll();
-        QTest::keyClick(&box, Qt::Key_Delete);
-    }
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Delete);
+    box.findChild<QLineEdit*>()->selectAll(); // typed over the unit too, as after a triple click
     QTest::keyClicks(&box, typed);
     // Every character typed is on show, whatever the box makes of it.
     const QString shown = box.text();
