@@ -59,7 +59,7 @@ bool ButtonPress::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut:
     case QEvent::Hide:
-        // Also a key dropped before that is still down.
+        // No release's wait runs until the keyboard is back, a key dropped before included.
         hold.keyboardLost();
         dropKeys(true);
         return false;
