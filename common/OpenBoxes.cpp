@@ -1,5 +1,7 @@
 #include "common/OpenBoxes.h"
 
+#include "common/KeysFromBefore.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -65,6 +67,8 @@ bool inPopup(const QObject* watched)
 OpenBoxes& OpenBoxes::self()
 {
     static OpenBoxes boxes;
+    static const bool keysFollowed = KeysFromBefore::watch();
+    Q_UNUSED(keysFollowed);
     return boxes;
 }
 
@@ -131,6 +135,7 @@ void OpenBoxes::shown(QWidget* box)
 {
     onShow.removeAll(box);
     onShow.append(box);
+    KeysFromBefore::boxShown();
     // A popup open under the box would take the input the box holds.
     closePopups();
     // Installed anew, the filter goes ahead of the windows' own (the multi-axis jog keys).
@@ -225,5 +230,9 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         return true;
     }
+    // A key held as the box came up answers nothing in it.
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && leadsTo(watched, top())
+        && KeysFromBefore::fromBefore(static_cast<QKeyEvent*>(event)))
+        return true;
     return isUserPress(type) && !reaches(watched, event);
 }

@@ -20,7 +20,8 @@ class QWidget;
 //   closes the popups open under it;
 // - a dialog shown from a box (the file dialog's own questions) becomes a box: without modality,
 //   which would block STOP, and on top until it goes;
-// - releases pass, so that whatever was held before the box (a jog) ends as usual.
+// - releases pass, so that whatever was held before the box (a jog) ends as usual; but a key
+//   held as the box came up presses none of its buttons (KeysFromBefore).
 class OpenBoxes : public QObject
 {
     Q_OBJECT

@@ -93,7 +93,7 @@ JogTracker::Action JogTracker::buttonReleased(const void* button)
 QVector<int> JogTracker::releaseAll(bool keyboardLost)
 {
     if (keyboardLost)
-        keys.dropAll();
+        keys.keyboardLost();
     QVector<int> held;
     for (int slot = 0; slot < slotTotal; ++slot) {
         if (origins[slot].active)

@@ -59,6 +59,8 @@ bool ButtonPress::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut:
     case QEvent::Hide:
+        // No release's wait runs until the keyboard is back, a key dropped before included.
+        hold.keyboardLost();
         dropKeys(true);
         return false;
     case QEvent::FocusIn:

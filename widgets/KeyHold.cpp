@@ -19,7 +19,14 @@ bool KeyHold::press(int key, bool markedRepeat)
     // A coarse timer may end the wait early, inside a repeat's gap.
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(repeatGapMs);
-    connect(timer, &QTimer::timeout, this, [this, key] { end(key); });
+    connect(timer, &QTimer::timeout, this, [this, key] {
+        // Late, the thread was busy: a repeat read meanwhile may wait behind this timeout. The
+        // key is let go once a gap has passed in which its repeats could be read.
+        if (waitFrom[key].elapsed() >= 2 * repeatGapMs)
+            wait(key);
+        else
+            end(key);
+    });
     held.emplace(key, timer);
     return true;
 }
@@ -28,7 +35,13 @@ void KeyHold::release(int key, bool markedRepeat)
 {
     const auto it = held.find(key);
     if (!markedRepeat && it != held.end())
-        it->second->start();
+        wait(key);
+}
+
+void KeyHold::wait(int key)
+{
+    held.at(key)->start();
+    waitFrom[key].start();
 }
 
 void KeyHold::end(int key)
@@ -38,6 +51,7 @@ void KeyHold::end(int key)
         return;
     it->second->deleteLater();
     held.erase(it);
+    waitFrom.erase(key);
     if (dropped.erase(key) == 0)
         emit letGo(key);
 }
@@ -48,12 +62,19 @@ void KeyHold::dropAll()
         dropped.insert(hold.first);
 }
 
+void KeyHold::keyboardLost()
+{
+    dropAll();
+    for (auto& hold : held)
+        hold.second->stop();
+}
+
 void KeyHold::keyboardBack()
 {
     for (int key : dropped) {
         const auto it = held.find(key);
         if (it != held.end() && !it->second->isActive())
-            it->second->start();
+            wait(key);
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef KEYHOLD_H
 #define KEYHOLD_H
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <map>
@@ -12,7 +13,7 @@ class QTimer;
 // (isAutoRepeat); X under a window manager may send each repeat as a release and a press of
 // their own, unmarked. Either way a press of a key held is a repeat, and so is a press that
 // follows the key's own release within repeatGapMs: the key is let go only once that time has
-// passed with no press.
+// passed with no press, the program free to read it.
 class KeyHold : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     // keys did. A key still down starts nothing more, whatever its repeats look like, until it is
     // let go and pressed again; its release then ends nothing either.
     void dropAll();
+    // dropAll, as the keyboard goes elsewhere: the repeats that would end a release's wait go
+    // there too, so no wait ends before keyboardBack.
+    void keyboardLost();
     // The keyboard is back after a drop: a dropped key that sends no repeat within repeatGapMs
     // was let go elsewhere, and its next press starts a hold again.
     void keyboardBack();
@@ -42,12 +46,16 @@ signals:
     void letGo(int key);
 
 private:
+    // Starts the wait for a repeat of a key held.
+    void wait(int key);
     void end(int key);
 
     // Per key held: the timer of its release, running while the release waits.
     std::map<int, QTimer*> held;
     // The keys held whose hold was dropped: let go, they end silently.
     std::set<int> dropped;
+    // When each wait started.
+    std::map<int, QElapsedTimer> waitFrom;
 };
 
 #endif // KEYHOLD_H

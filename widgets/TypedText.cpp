@@ -7,9 +7,9 @@
 
 namespace {
 
-// The line edit's validator of a number box, around the spin box's own: a key that cuts into the
-// prefix or the unit is refused unless what is left is a value (the spin box would put the unit
-// back after what is left of it); anything else is kept as typed.
+// The line edit's validator of a number box, around the spin box's own: a deletion or paste that
+// cuts into the prefix or the unit is refused unless what is left is a value (the spin box would
+// put the unit back after what is left of it); anything else is kept as typed.
 class KeepsUnit : public QValidator
 {
 public:
@@ -189,10 +189,19 @@ bool TypedText::eventFilter(QObject* watched, QEvent* event)
         const int at = edit->cursorPosition();
         const int unitFrom = text.endsWith(shape.suffix) ? text.size() - shape.suffix.size() : text.size();
         const int prefixTo = text.startsWith(shape.prefix) ? shape.prefix.size() : 0;
-        // Typed after the unit (End puts the cursor there), a character goes to the number.
-        if (!edit->hasSelectedText() && !key->text().isEmpty() && key->text().at(0).isPrint()
-            && (at > unitFrom || at < prefixTo))
-            edit->setCursorPosition(at > unitFrom ? unitFrom : prefixTo);
+        // A character typed goes to the number: after the unit (End puts the cursor there), or
+        // over a selection that takes in the unit or the prefix (a triple click), which stay.
+        // Else the validator would refuse the text for the unit it lacks.
+        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            const int start = edit->hasSelectedText() ? edit->selectionStart() : at;
+            const int end = edit->hasSelectedText() ? edit->selectionEnd() : at;
+            const int from = qBound(prefixTo, start, unitFrom);
+            const int to = qBound(prefixTo, end, unitFrom);
+            if (from < to && (from != start || to != end))
+                edit->setSelection(from, to - from);
+            else if (from == to && (start != from || end != to))
+                edit->setCursorPosition(from);
+        }
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         takes = true;

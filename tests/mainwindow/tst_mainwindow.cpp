@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -587,6 +588,7 @@ private slots:
         QTest::addColumn<double>("at");    // NaN: nothing sent
         QTest::addColumn<QString>("then"); // "settings", "arrows"
         QTest::newRow("plain steps") << false << "2000" << 2000.0 << "";
+        QTest::newRow("a minus") << false << "-9000" << -9000.0 << "";
         QTest::newRow("no divisor typed") << false << "300 64" << 300.25 << "";
         QTest::newRow("shift, pair") << true << "-150 128/256" << -150.5 << "";
         QTest::newRow("a blank before the pair") << false << " 7 128/256" << 7.5 << "";
@@ -619,6 +621,7 @@ private slots:
         box->setFocus();
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
+        box->findChild<QLineEdit*>()->selectAll(); // typed over the unit too, as after a triple click
         QTest::keyClicks(box, typed);
         QCOMPARE(box->text(), typed + " steps"); // every character typed is on show
         const char* call = shift ? "command_movr" : "command_move";

@@ -126,7 +126,10 @@ class TestMultiaxisMotion : public QObject
 private slots:
     // Focus: "button" (Move), "box" (X's Move-to box), "none" (the window itself), "jog" (X's
     // right jog button). Keys: L R U D ^ v, S (Space); "+" press, "*" auto-repeated release and
-    // press, "~" the same unmarked, then 40 ms, "-" release, "=" the key's axis runs; "off"
+    // press, "/" the same a repeat's gap apart, "~" the same unmarked, then 40 ms, "?" a question
+    // box comes up, takes a repeat, then Return, and the window has the keyboard back and a repeat
+    // at once, "!" the same, the box up between a repeat's release and press, "-" release, "=" the
+    // key's axis runs; "off"
     // deactivates the window, "on" activates it again, "on." the same with no repeat a while after,
     // "close" closes it. After each event what has gone starts `sent`.
     void keys_data()
@@ -135,7 +138,7 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QStringList>("sent");
-        const QStringList held{"L+", "L*", "L*", "L-"};
+        const QStringList held{"L+", "L*", "L/", "L=", "L-"};
         const QStringList heldSent{"left@axis1", "sstp@axis1"};
         // Two seconds of a key held where the platform does not mark its repeats.
         const auto unmarked = [](const QString& key, int count = 50) {
@@ -149,6 +152,10 @@ private slots:
             << 2 << "none" << unmarked("L", 10) + QStringList{"STOP"} + unmarked("L", 10).mid(1, 10) + QStringList{"L-"}
             << QStringList{"left@axis1", "stop@axis1", "stop@axis2"};
         QTest::newRow("held Left") << 2 << "none" << held << heldSent;
+        QTest::newRow("held Left across a question box, repeats unmarked")
+            << 2 << "none" << QStringList{"L+", "L~", "L!", "L~", "L~", "L-"} << heldSent;
+        QTest::newRow("Space held on X's jog button across a question box, repeats unmarked")
+            << 2 << "jog" << QStringList{"S+", "S~", "S?", "S~", "S-"} << QStringList{"right@axis1", "sstp@axis1"};
         QTest::newRow("held Left, focus on a button") << 2 << "button" << held << heldSent;
         QTest::newRow("arrows in a box") << 2 << "box" << QStringList{"L+", "L-", "U+", "U-", "D+", "D-"} << QStringList{};
         QTest::newRow("deactivated while held")
@@ -212,9 +219,30 @@ private slots:
                 const int a = w.axisOrder[QString("LRS").contains(event.at(0)) ? 0 : QString("UD").contains(event.at(0)) ? 1 : 2];
                 const uint32_t running = commandRunning(*w.devices[a], w.deviceHandle[a].load());
                 QVERIFY2(running == MVCMD_LEFT || running == MVCMD_RIGHT, qPrintable(QString::number(running)));
+            } else if (event.at(1) == '?' || event.at(1) == '!') {
+                if (event.at(1) == '!')
+                    key(receiver, QEvent::KeyRelease, code);
+                QMessageBox box(QMessageBox::Question, "Tolmo", "Go on?", QMessageBox::Yes | QMessageBox::No, &w);
+                QString seen;
+                QTimer::singleShot(0, &box, [&] {
+                    const auto answered = qScopeGuard([&] { seen += box.isVisible() ? " up" : " answered"; box.hide(); });
+                    QTRY_VERIFY_WITH_TIMEOUT(box.isAncestorOf(QApplication::focusWidget()), boundMs);
+                    key(QApplication::focusWidget(), QEvent::KeyPress, code);
+                    QTest::qWait(2 * KeyHold::repeatGapMs); // past the window's gap
+                    key(QApplication::focusWidget(), QEvent::KeyRelease, code);
+                    seen = box.isVisible() ? "up" : "answered";
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                });
+                OpenBoxes::run(&box);
+                QCOMPARE(seen, "up answered");
+                QApplication::setActiveWindow(&w);
+                key(QApplication::focusWidget(), QEvent::KeyRelease, code);
+                key(QApplication::focusWidget(), QEvent::KeyPress, code);
             } else {
-                const bool marked = event.at(1) == '*';
+                const bool marked = event.at(1) == '*' || event.at(1) == '/';
                 key(receiver, QEvent::KeyRelease, code, marked);
+                if (event.at(1) == '/')
+                    QTest::qWait(2 * KeyHold::repeatGapMs);
                 key(receiver, QEvent::KeyPress, code, marked);
                 if (!marked)
                     QTest::qWait(40);

@@ -660,13 +660,15 @@ private slots:
                 // Typed as into a box its page has switched on.
                 for (QWidget* on = box; on != page.widget.get(); on = on->parentWidget())
                     on->setEnabled(true);
-                box->selectAll();
-                QTest::keyClick(box, Qt::Key_Delete);
+                // Over the whole text, its unit too, as a triple click selects it.
+                box->findChild<QLineEdit*>()->selectAll();
                 QTest::keyClicks(box, texts[t]);
+                const QString name = QStringLiteral("%1 \"%2\"").arg(describe(box), texts[t]);
+                if (!box->text().contains(texts[t]))
+                    wrong << QStringLiteral("%1 shown as %2").arg(name, box->text());
                 const QString why = TypedText::take(box);
                 const QString shown = box->text();
                 const QByteArray stored = page.stored();
-                const QString name = QStringLiteral("%1 \"%2\"").arg(describe(box), texts[t]);
                 if (!why.isEmpty()) {
                     if (stored != unedited)
                         wrong << name + " refused, stored";

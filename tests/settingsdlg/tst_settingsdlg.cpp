@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QSpinBox>
@@ -1042,6 +1043,7 @@ private slots:
         QTest::newRow("a letter in the chart's interval") << int(P::GraphSetup) << "intervalValue" << "1x0" << "Ok"
                                                          << "is not a whole number from 50 to 60000 ms";
         QTest::newRow("right border, blanks around") << int(P::Borders) << "rightBorderBox" << " 8000 " << "Apply" << "";
+        QTest::newRow("left border, a minus") << int(P::Borders) << "leftBorderBox" << "-8000" << "Apply" << "";
         QTest::newRow("a current, the unit typed too") << int(P::MaximumRatings) << "MaxCurrentPwrBox" << "250 mA" << "Apply" << "";
     }
 
@@ -1065,6 +1067,7 @@ private slots:
         spin->setFocus();
         spin->selectAll();
         QTest::keyClick(spin, Qt::Key_Delete);
+        spin->findChild<QLineEdit*>()->selectAll(); // typed over the unit too, as after a triple click
         QTest::keyClicks(spin, typed);
         const QString text = spin->text();
         QCOMPARE(text, typed + spin->property("suffix").toString()); // every character typed is on show

@@ -13,6 +13,7 @@
 #include "widgets/ColorButton.h"
 #include "widgets/DeadZoneSlider.h"
 #include "widgets/ExitOnClose.h"
+#include "widgets/KeyHold.h"
 #include "log/MessageLog.h"
 #include "widgets/LabelUpdates.h"
 #include "widgets/MessageLine.h"
@@ -88,6 +89,8 @@ private slots:
     void messageLineShowsWhatMatters_data();
     void messageLineShowsWhatMatters();
     void exitQuestionReturnKeepsTheWindow();
+    void aHeldKeyIsOneHold_data();
+    void aHeldKeyIsOneHold();
 };
 
 void TestSharedWidgets::colorButtonPaintsSwatch()
@@ -359,6 +362,39 @@ void TestSharedWidgets::exitQuestionReturnKeepsTheWindow()
     QTimer::singleShot(0, [] { QTest::keyClick(OpenBoxes::top(), Qt::Key_Return); });
     ExitOnClose::askAfterFailedExit(&window, "SN 1", "", answers, ExitOnClose::Left::Standing);
     QVERIFY(cancelled && window.isVisible());
+}
+
+// One hold of a key, whenever the keyboard goes and however busy the program is: "+" press, "-"
+// release, "~" both at once, "o" the keyboard away past a repeat's gap and back, "b" the program
+// busy past a repeat's gap, the wait's timeout read before the repeat's press.
+void TestSharedWidgets::aHeldKeyIsOneHold_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::newRow("the keyboard away as a release waits, a repeat at once when back") << "+~-o~-";
+    QTest::newRow("busy between a repeat's release and its press") << "+-b+-";
+}
+
+void TestSharedWidgets::aHeldKeyIsOneHold()
+{
+    QFETCH(QString, events);
+    KeyHold hold;
+    int holds = 0;
+    for (const QChar event : events) {
+        QElapsedTimer away;
+        if (event == 'o')
+            hold.keyboardLost();
+        for (away.start(); event == 'b' && away.elapsed() < 3 * KeyHold::repeatGapMs;) {} // busy
+        if (event == 'o' || event == 'b')
+            QTest::qWait(event == 'o' ? 2 * KeyHold::repeatGapMs : 1);
+        if (event == 'o')
+            hold.keyboardBack();
+        if (event == '-' || event == '~')
+            hold.release(Qt::Key_Space, false);
+        if (event == '+' || event == '~')
+            holds += hold.press(Qt::Key_Space, false);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!hold.holds(Qt::Key_Space), scaledMs(5000));
+    QCOMPARE(holds, 1);
 }
 
 QTEST_MAIN(TestSharedWidgets)

@@ -462,6 +462,7 @@ void TestStepSpinBox::targetsTypedAreTakenOrRefused()
     box.setFocus();
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Delete);
+    box.findChild<QLineEdit*>()->selectAll(); // typed over the unit too, as after a triple click
     QTest::keyClicks(&box, typed);
     // Every character typed is on show, whatever the box makes of it.
     const QString shown = box.text();
