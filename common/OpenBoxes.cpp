@@ -5,6 +5,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+
+#include "common/WindowPlacement.h"
 
 #include <algorithm>
 
@@ -52,6 +55,20 @@ void closePopups()
     }
 }
 
+// A grab (the colour box's screen pick) ends as its Escape ends it, the grab released whatever
+// it does with the key.
+void endGrabs()
+{
+    if (QWidget* grabber = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QWidget::mouseGrabber()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(grabber, &escape);
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+}
+
 bool inPopup(const QObject* watched)
 {
     if (!watched->isWidgetType())
@@ -84,6 +101,8 @@ void OpenBoxes::follow(QDialog* box)
     box->setProperty(boxMark, true);
     if (!box->isVisible())
         box->setWindowModality(Qt::NonModal);
+    // Placed before the gate sees it shown: the gate names the stops it keeps clear of.
+    keepOnScreen(box);
     OpenBoxes& boxes = self();
     box->installEventFilter(&boxes);
     connect(box, &QObject::destroyed, &boxes, [&boxes] { boxes.gone(nullptr); });
@@ -131,6 +150,14 @@ void OpenBoxes::shown(QWidget* box)
 {
     onShow.removeAll(box);
     onShow.append(box);
+    // Moved off the stop controls where the screen has room, never made shorter.
+    QList<QWidget*> stops;
+    for (const QPointer<QObject>& control : stopControls) {
+        if (auto* widget = qobject_cast<QWidget*>(control.data()))
+            stops.append(widget);
+    }
+    keepInSight(box, stops);
+    setHeightNeeded(*box, box->height());
     // A popup open under the box would take the input the box holds.
     closePopups();
     // Installed anew, the filter goes ahead of the windows' own (the multi-axis jog keys).
@@ -149,17 +176,33 @@ void OpenBoxes::gone(QWidget* box)
         emit hidden(box);
 }
 
+void OpenBoxes::bringUp()
+{
+    if (bringing)
+        return;
+    bringing = true;
+    // After the press or the activation has been handled, and the window manager's raise with it.
+    QTimer::singleShot(0, this, [this] {
+        bringing = false;
+        QWidget* box = top();
+        if (!box || !box->isVisible())
+            return;
+        box->raise();
+        box->activateWindow();
+    });
+}
+
 bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
 {
     const QWidget* box = top();
     if (!box)
         return true;
     if (isStopControl(watched)) {
-        if (event->type() != QEvent::KeyPress)
-            return true;
-        // A focused stop button takes the keys that press it; the arrows and Tab would leave it.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+        // Return and Enter answer the box, which takes the keyboard back as soon as a stop is
+        // pressed; until it has, a focused stop button takes only Space.
+        if (event->type() == QEvent::Shortcut)
+            return false;
+        return event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
     }
     // Events for the window system's windows reach their widgets, where they are judged; a
     // shortcut reaches only the box's own actions.
@@ -206,15 +249,19 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    // A press on STOP goes to an open popup, which only closes at it: STOP takes it at once.
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && inPopup(watched)) {
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    // A press on STOP goes to an open popup, which only closes at it, or to a widget that grabs
+    // the mouse: STOP takes it at once.
+    if (press && (inPopup(watched) || (watched->isWidgetType() && watched == QWidget::mouseGrabber()))) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         QWidget* under = QApplication::widgetAt(mouse->globalPos());
         if (under && isStopControl(under)) {
+            endGrabs();
             closePopups();
-            QMouseEvent press(QEvent::MouseButtonPress, under->mapFromGlobal(mouse->globalPos()), mouse->globalPos(),
-                              mouse->button(), mouse->buttons(), mouse->modifiers());
-            QApplication::sendEvent(under, &press);
+            QMouseEvent stopPress(QEvent::MouseButtonPress, under->mapFromGlobal(mouse->globalPos()), mouse->globalPos(),
+                                  mouse->button(), mouse->buttons(), mouse->modifiers());
+            QApplication::sendEvent(under, &stopPress);
+            bringUp();
             return true;
         }
     }
@@ -223,7 +270,19 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
         if (!event->spontaneous() || reaches(watched, event))
             return false;
         event->ignore();
+        bringUp();
         return true;
     }
-    return isUserPress(type) && !reaches(watched, event);
+    // A window under the box that becomes active (a press on its title bar or on STOP) hands
+    // the keyboard back to the box.
+    if (type == QEvent::WindowActivate && watched->isWidgetType() && !reaches(watched, event)) {
+        bringUp();
+        return false;
+    }
+    if (!isUserPress(type))
+        return false;
+    const bool reached = reaches(watched, event);
+    if (press && watched->isWidgetType() && (!reached || isStopControl(watched)))
+        bringUp();
+    return !reached;
 }

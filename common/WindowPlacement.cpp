@@ -105,6 +105,7 @@ public:
     }
 
     QList<QPointer<QWidget>> inSight;
+    QPointer<QWidget> owner;
     // Inside the frame; 0: its minimum.
     int heightNeeded = 0;
 
@@ -124,6 +125,8 @@ public:
                     handle->installEventFilter(this);
                     watchedHandle = handle;
                 }
+                if (owner && owner->windowHandle())
+                    handle->setTransientParent(owner->windowHandle());
             }
             awaitingFrame = !framed(*window);
             if (!maximised())
@@ -290,6 +293,12 @@ void keepInSight(QWidget* window, const QList<QWidget*>& widgets)
     keeper->inSight.clear();
     for (QWidget* widget : widgets)
         keeper->inSight.append(widget);
+}
+
+void keepAbove(QWidget* window, QWidget* owner)
+{
+    if (OnScreenKeeper* keeper = window ? OnScreenKeeper::of(*window) : nullptr)
+        keeper->owner = owner;
 }
 
 void setHeightNeeded(QWidget& window, int height)

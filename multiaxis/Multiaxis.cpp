@@ -213,11 +213,15 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
                               ScriptDlg::defaultMultiaxisScriptPath());
     scriptDlg->setWindowFlags(scriptDlg->windowFlags() | Qt::Tool | Qt::WindowMaximizeButtonHint);
     scriptDlg->InitUI();
-    // Opened from here, they leave STOP and Soft stop in sight where the screen has room.
+    // Opened from here, they stay above this window, their boxes with them, and leave STOP and
+    // Soft stop in sight where the screen has room.
     const QList<QWidget*> stops{ui->pushButton_STOP, ui->pushButton_softStop};
-    for (SettingsDlg* dialog : settingsDlgs)
-        keepInSight(dialog, stops);
-    keepInSight(scriptDlg, stops);
+    QList<QWidget*> opened{settingsDlgs.begin(), settingsDlgs.end()};
+    opened << scriptDlg;
+    for (QWidget* window : opened) {
+        keepInSight(window, stops);
+        keepAbove(window, this);
+    }
     fillDefaultScript();
     startScriptEngine();
 
@@ -758,8 +762,6 @@ void Multiaxis::startScriptEngine()
     enterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     connect(stopShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
     connect(enterShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
-    OpenBoxes::letThrough(stopShortcut);
-    OpenBoxes::letThrough(enterShortcut);
 
     // This window shows no running line (its scripts drive several axes at once).
     scriptWiring = std::make_unique<ScriptControl>(scriptDlg, std::make_unique<ScriptThreadMulti>(axes.get()),
