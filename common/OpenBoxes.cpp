@@ -55,20 +55,6 @@ void closePopups()
     }
 }
 
-// A grab (the colour box's screen pick) ends as its Escape ends it, the grab released whatever
-// it does with the key.
-void endGrabs()
-{
-    if (QWidget* grabber = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QWidget::mouseGrabber()) {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(grabber, &escape);
-    }
-    if (QWidget* grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    if (QWidget* grabber = QWidget::keyboardGrabber())
-        grabber->releaseKeyboard();
-}
-
 bool inPopup(const QObject* watched)
 {
     if (!watched->isWidgetType())
@@ -176,6 +162,22 @@ void OpenBoxes::gone(QWidget* box)
         emit hidden(box);
 }
 
+void OpenBoxes::endGrabs()
+{
+    // Ended as its Escape ends it (the colour box's screen pick), the key going no further: the
+    // box would take it as its own Escape.
+    if (QWidget* grabber = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QWidget::mouseGrabber()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        endingGrab = grabber;
+        QApplication::sendEvent(grabber, &escape);
+        endingGrab = nullptr;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+}
+
 void OpenBoxes::bringUp()
 {
     if (bringing)
@@ -237,6 +239,8 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
     }
     if (onShow.isEmpty())
         return false;
+    if (endingGrab && type == QEvent::KeyPress)
+        return watched != endingGrab;
     // A dialog a box opens (the file dialog's own questions) is a box too: without modality,
     // which would block STOP, and on top until it goes.
     if (type == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {

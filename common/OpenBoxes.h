@@ -52,6 +52,7 @@ private:
     static OpenBoxes& self();
     void shown(QWidget* box);
     void gone(QWidget* box);
+    void endGrabs();
     // Raises the box on top and gives it the keyboard, once the event at hand is handled.
     void bringUp();
     // Whether the user's event reaches watched while a box is up.
@@ -61,6 +62,7 @@ private:
     QList<QPointer<QWidget>> onShow;
     QList<QPointer<QObject>> stopControls;
     bool bringing = false;
+    QObject* endingGrab = nullptr;
 };
 
 #endif // OPENBOXES_H
