@@ -136,14 +136,13 @@ void OpenBoxes::shown(QWidget* box)
 {
     onShow.removeAll(box);
     onShow.append(box);
-    // Moved off the stop controls where the screen has room, never made shorter.
+    // Moved off the stop controls where the screen has room, made shorter only down to its minimum.
     QList<QWidget*> stops;
     for (const QPointer<QObject>& control : stopControls) {
         if (auto* widget = qobject_cast<QWidget*>(control.data()))
             stops.append(widget);
     }
     keepInSight(box, stops);
-    setHeightNeeded(*box, box->height());
     // A popup open under the box would take the input the box holds.
     closePopups();
     // Installed anew, the filter goes ahead of the windows' own (the multi-axis jog keys).
