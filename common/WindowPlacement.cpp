@@ -105,7 +105,6 @@ public:
     }
 
     QList<QPointer<QWidget>> inSight;
-    QPointer<QWidget> owner;
     // Inside the frame; 0: its minimum.
     int heightNeeded = 0;
 
@@ -125,8 +124,6 @@ public:
                     handle->installEventFilter(this);
                     watchedHandle = handle;
                 }
-                if (owner && owner->windowHandle())
-                    handle->setTransientParent(owner->windowHandle());
             }
             awaitingFrame = !framed(*window);
             if (!maximised())
@@ -293,12 +290,6 @@ void keepInSight(QWidget* window, const QList<QWidget*>& widgets)
     keeper->inSight.clear();
     for (QWidget* widget : widgets)
         keeper->inSight.append(widget);
-}
-
-void keepAbove(QWidget* window, QWidget* owner)
-{
-    if (OnScreenKeeper* keeper = window ? OnScreenKeeper::of(*window) : nullptr)
-        keeper->owner = owner;
 }
 
 void setHeightNeeded(QWidget& window, int height)

@@ -76,10 +76,6 @@ void keepOnScreen(QWidget* window);
 // (setHeightNeeded); where no place at that height is clear of them, it stays where it is and
 // covers them. After keepOnScreen.
 void keepInSight(QWidget* window, const QList<QWidget*>& widgets);
-// The window, shown, stays above owner, which the window manager keeps under the windows
-// transient for it: else it is transient for the program's hidden group leader, and a press on
-// owner (its STOP) raises owner over it and its boxes. After keepOnScreen.
-void keepAbove(QWidget* window, QWidget* owner);
 // The height inside its frame that a window kept clear of widgets is never made shorter than:
 // what its contents need to show whole (its minimum when none is given). After keepOnScreen.
 void setHeightNeeded(QWidget& window, int height);

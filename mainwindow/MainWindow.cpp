@@ -175,14 +175,10 @@ MainWindow::InitStatus MainWindow::init(QWidget* messageParent)
     scriptDlg = new ScriptDlg(nullptr, settingsDlg->motorSettings, label);
     scriptDlg->setWindowFlags(scriptDlg->windowFlags() | Qt::Tool | Qt::WindowMaximizeButtonHint);
     connect(scriptDlg, &ScriptDlg::script_exception, this, &MainWindow::ScriptExceptionLog);
-    // Opened from here, they stay above this window, their boxes with them, and leave STOP and
-    // Soft stop in sight where the screen has room.
+    // Opened from here, they leave STOP and Soft stop in sight where the screen has room.
     for (QWidget* opened : {static_cast<QWidget*>(settingsDlg), static_cast<QWidget*>(chartDlg),
                             static_cast<QWidget*>(scriptDlg)})
-    {
         keepInSight(opened, {ui->stopBtn, ui->sstpBtn});
-        keepAbove(opened, this);
-    }
 
     auto engine = std::make_unique<ScriptThread>(gateway, &deviceHandle);
     scriptThreadObject = engine.get();

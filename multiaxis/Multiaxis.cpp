@@ -213,15 +213,11 @@ Multiaxis::Multiaxis(QWidget* parent, Qt::WindowFlags flags, QList<int> handles,
                               ScriptDlg::defaultMultiaxisScriptPath());
     scriptDlg->setWindowFlags(scriptDlg->windowFlags() | Qt::Tool | Qt::WindowMaximizeButtonHint);
     scriptDlg->InitUI();
-    // Opened from here, they stay above this window, their boxes with them, and leave STOP and
-    // Soft stop in sight where the screen has room.
+    // Opened from here, they leave STOP and Soft stop in sight where the screen has room.
     const QList<QWidget*> stops{ui->pushButton_STOP, ui->pushButton_softStop};
-    QList<QWidget*> opened{settingsDlgs.begin(), settingsDlgs.end()};
-    opened << scriptDlg;
-    for (QWidget* window : opened) {
-        keepInSight(window, stops);
-        keepAbove(window, this);
-    }
+    for (SettingsDlg* dialog : settingsDlgs)
+        keepInSight(dialog, stops);
+    keepInSight(scriptDlg, stops);
     fillDefaultScript();
     startScriptEngine();
 

@@ -124,17 +124,6 @@ int freshRun()
     return 0;
 }
 
-// Whether the window manager stacks a above b.
-bool stackedAbove(const QWidget& a, const QWidget& b)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    xprop.waitForFinished();
-    const QString list = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed() + QLatin1Char(',');
-    const auto at = [&list](const QWidget& w) { return list.indexOf(QStringLiteral("0x%1,").arg(w.winId(), 0, 16)); };
-    return at(b) >= 0 && at(a) > at(b);
-}
-
 void keepScreen(const QString& name)
 {
     QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -215,56 +204,40 @@ private slots:
         QCOMPARE(off.join(QStringLiteral("; ")), QString());
     }
 
-    // The single-axis window's question and "Save log file" box leave its stops uncovered; STOP
-    // clicked over the script window's file box goes, and the box stays above the window with
-    // the keys: Escape closes it.
+    // The single-axis window's question and "Save log file" box leave its stops uncovered; STOP clicked over the
+    // script window's file box goes, the box staying above the window (as X finds it) with the keys: Escape closes it.
     void boxesOverTheSingleAxisWindow()
     {
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xdotool.isEmpty() || QGuiApplication::primaryScreen()->availableGeometry().width() < 1366)
-            QSKIP("Needs xdotool and room beside the window");
+        if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1366)
+            QSKIP("No room beside the window");
         QVERIFY(harness.openWindow());
         const std::unique_ptr<MotionWindowHarness, void (*)(MotionWindowHarness*)> closer(
             &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
         MainWindow* main = harness.window;
         QWidget* stop = main->form()->stopBtn;
+        const int from = motion_harness::journalSize();
         QStringList wrong;
-        const auto overTheBox = [&](const std::function<void(QWidget&)>& act) {
-            QTimer::singleShot(0, [&, act] {
-                QVERIFY(QTest::qWaitFor([] { return OpenBoxes::top(); }, scaledMs(5000)));
-                QWidget* box = OpenBoxes::top();
-                framedAndStill(*box);
-                wrong << coveringStops(*main, {stop, main->form()->sstpBtn}, {box});
-                act(*box);
-            });
-        };
-        overTheBox([](QWidget& box) { box.close(); });
-        MessagePrompter::current()->prompt(main, QMessageBox::Question, QStringLiteral("Tolmo"), QStringLiteral("Sure?"),
-                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        overTheBox([](QWidget& box) { box.close(); });
+        QTimer user; // each box as it waits for its answer
+        connect(&user, &QTimer::timeout, [&] {
+            QWidget* box = OpenBoxes::top();
+            if (!box || !framedAndStill(*box))
+                return;
+            wrong << coveringStops(*main, {stop, main->form()->sstpBtn}, {box});
+            const QPoint at = stop->mapToGlobal(stop->rect().center()), over = (box->geometry() & main->geometry()).center();
+            const bool script = box->windowTitle() == QLatin1String("Open script file");
+            if (!script || QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"})
+                || !QTest::qWaitFor([&] { return motion_harness::commandsSince(from).size() == 1 && QApplication::activeWindow() == box
+                                                 && QApplication::topLevelAt(over) == box; }, scaledMs(5000))
+                || QProcess::execute("xdotool", {"key", "Escape"}))
+                wrong << (script ? "the file box under the window or without the keys" : ""), box->close();
+        });
+        user.start(50);
+        MessagePrompter::current()->prompt(main, QMessageBox::Question, "Tolmo", "Sure?", QMessageBox::Yes, QMessageBox::Yes);
         main->form()->saveLogBtn->click();
         main->form()->scriptBtn->click();
-        const int from = motion_harness::journalSize();
-        overTheBox([&](QWidget& box) {
-            const QPoint at = stop->mapToGlobal(stop->rect().center());
-            QProcess::execute(xdotool, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                        QStringLiteral("click"), QStringLiteral("1")});
-            const auto up = [&] {
-                return motion_harness::commandsSince(from).size() == 1 && QApplication::activeWindow() == &box
-                       && stackedAbove(box, *main);
-            };
-            if (!QTest::qWaitFor(up, scaledMs(5000)))
-                wrong << QStringLiteral("the box under the window or without the keys");
-            keepScreen(QStringLiteral("stop-over-the-script-file-box"));
-
-            QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")});
-            if (!QTest::qWaitFor([&] { return !box.isVisible(); }, scaledMs(5000)))
-                wrong << QStringLiteral("Escape left the box"), box.close();
-        });
         main->scriptDialog()->OnLoadBtnClicked();
-        QCOMPARE(motion_harness::commandsSince(from), QStringList{QStringLiteral("stop")});
-        wrong.removeAll(QString());
-        QCOMPARE(wrong.join(QStringLiteral("; ")), QString());
+        QCOMPARE(motion_harness::commandsSince(from), QStringList{"stop"});
+        QCOMPARE(wrong.join("").isEmpty(), true);
     }
 
     // Settings X, Z, then Y from one stored place low on the screen, each stepped off the

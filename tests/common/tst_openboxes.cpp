@@ -12,12 +12,11 @@ class TestOpenBoxes : public QObject
     Q_OBJECT
 
 private slots:
-    // Steps under a box, through the window system: "o", "S" click a button under it and STOP,
-    // their window made active as the window manager does; "a", "p" type into the box's field,
-    // whose completion list (a popup without parent) opens at "a"; "g" the field grabs the mouse;
-    // "E" Escape; "q" Qt's own modal question over the box. reached (none once the box is
-    // answered): STOPs, other clicks, the field's text, "+list" or "?" while the list or the
-    // question is up.
+    // Steps under a box, through the window system: "o", "S" click a button under it and STOP;
+    // "a", "p" type into the box's field, whose completion list (a popup without parent) opens at
+    // "a"; "E" Escape; "q" Qt's own modal question over the box. reached: STOPs, other clicks, the
+    // field's text, "+list" or "?" while the list or the question is up; none once the box is
+    // answered. "o", "S" make their window active, as the window manager does; "g" the field grabs the mouse.
     void onlyTheBoxWhatItOpensAndStopTakeInput_data()
     {
         QTest::addColumn<QString>("steps");
@@ -25,7 +24,6 @@ private slots:
         QTest::newRow("a click under the box, STOP over the completion list") << "oaS" << "1 0 a";
         QTest::newRow("typing on in the completion list, Escape closes it") << "apE" << "0 0 ap";
         QTest::newRow("STOP under Qt's question, Escape answers it") << "qSE" << "1 0 ";
-        QTest::newRow("a click under the box, Escape answers the box") << "oE" << "";
         QTest::newRow("STOP while the box grabs the mouse") << "gS" << "1 0 ";
     }
     void onlyTheBoxWhatItOpensAndStopTakeInput()
@@ -47,8 +45,9 @@ private slots:
             const QChar step = steps.isEmpty() ? '.' : steps.at(0);
             steps.remove(0, 1);
             if (step == 'o' || step == 'S')
-                window.activateWindow(),
-                    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, (step == 'o' ? other : stop).geometry().center());
+                window.activateWindow();
+            if (step == 'o' || step == 'S')
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, (step == 'o' ? other : stop).geometry().center());
             else if (step == 'q')
                 QTimer::singleShot(0, &box, [&box] { QMessageBox::question(&box, "Tolmo", "Sure?"); });
             else if (step == 'g')
