@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("typing on in the completion list, Escape closes it") << "apE" << "0 0 ap";
         QTest::newRow("STOP under Qt's question, Escape answers it") << "qSE" << "1 0 ";
         QTest::newRow("STOP while the box grabs the mouse") << "gS" << "1 0 ";
+        QTest::newRow("a box over the box closes the list") << "ab" << "0 0 a?";
     }
     void onlyTheBoxWhatItOpensAndStopTakeInput()
     {
@@ -50,6 +51,8 @@ private slots:
                 QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, (step == 'o' ? other : stop).geometry().center());
             else if (step == 'q')
                 QTimer::singleShot(0, &box, [&box] { QMessageBox::question(&box, "Tolmo", "Sure?"); });
+            else if (step == 'b') // a box the window system does not make active
+                QTimer::singleShot(0, &box, [&box] { QDialog tip(&box, Qt::ToolTip); OpenBoxes::run(&tip); });
             else if (step == 'g')
                 field.grabMouse();
             else if (step != '.')
