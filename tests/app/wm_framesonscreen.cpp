@@ -208,8 +208,8 @@ private slots:
     // script window's file box goes, the box staying above the window (as X finds it) with the keys: Escape closes it.
     void boxesOverTheSingleAxisWindow()
     {
-        if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1366)
-            QSKIP("No room beside the window");
+        if (QStandardPaths::findExecutable("xdotool").isEmpty() || QGuiApplication::primaryScreen()->availableGeometry().width() < 1366)
+            QSKIP("Needs xdotool, and room beside the window");
         QVERIFY(harness.openWindow());
         const std::unique_ptr<MotionWindowHarness, void (*)(MotionWindowHarness*)> closer(
             &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
