@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+
+#include "common/WindowPlacement.h"
 
 #include <algorithm>
 
@@ -88,6 +91,8 @@ void OpenBoxes::follow(QDialog* box)
     box->setProperty(boxMark, true);
     if (!box->isVisible())
         box->setWindowModality(Qt::NonModal);
+    // Placed before the gate sees it shown: the gate names the stops it keeps clear of.
+    keepOnScreen(box);
     OpenBoxes& boxes = self();
     box->installEventFilter(&boxes);
     connect(box, &QObject::destroyed, &boxes, [&boxes] { boxes.gone(nullptr); });
@@ -136,6 +141,13 @@ void OpenBoxes::shown(QWidget* box)
     onShow.removeAll(box);
     onShow.append(box);
     KeysFromBefore::boxShown();
+    // Moved off the stop controls where the screen has room, made shorter only down to its minimum.
+    QList<QWidget*> stops;
+    for (const QPointer<QObject>& control : stopControls) {
+        if (auto* widget = qobject_cast<QWidget*>(control.data()))
+            stops.append(widget);
+    }
+    keepInSight(box, stops);
     // A popup open under the box would take the input the box holds.
     closePopups();
     // Installed anew, the filter goes ahead of the windows' own (the multi-axis jog keys).
@@ -154,17 +166,49 @@ void OpenBoxes::gone(QWidget* box)
         emit hidden(box);
 }
 
+void OpenBoxes::endGrabs()
+{
+    // Ended as its Escape ends it (the colour box's screen pick), the key going no further: the
+    // box would take it as its own Escape.
+    if (QWidget* grabber = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QWidget::mouseGrabber()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        endingGrab = grabber;
+        QApplication::sendEvent(grabber, &escape);
+        endingGrab = nullptr;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+}
+
+void OpenBoxes::bringUp()
+{
+    if (bringing)
+        return;
+    bringing = true;
+    // After the press or the activation has been handled, and the window manager's raise with it.
+    QTimer::singleShot(0, this, [this] {
+        bringing = false;
+        QWidget* box = top();
+        if (!box || !box->isVisible())
+            return;
+        box->raise();
+        box->activateWindow();
+    });
+}
+
 bool OpenBoxes::reaches(QObject* watched, QEvent* event) const
 {
     const QWidget* box = top();
     if (!box)
         return true;
     if (isStopControl(watched)) {
-        if (event->type() != QEvent::KeyPress)
-            return true;
-        // A focused stop button takes the keys that press it; the arrows and Tab would leave it.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+        // Return and Enter answer the box, which takes the keyboard back as soon as a stop is
+        // pressed; until it has, a focused stop button takes only Space.
+        if (event->type() == QEvent::Shortcut)
+            return false;
+        return event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
     }
     // Events for the window system's windows reach their widgets, where they are judged; a
     // shortcut reaches only the box's own actions.
@@ -199,6 +243,8 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
     }
     if (onShow.isEmpty())
         return false;
+    if (endingGrab && type == QEvent::KeyPress)
+        return watched != endingGrab;
     // A dialog a box opens (the file dialog's own questions) is a box too: without modality,
     // which would block STOP, and on top until it goes.
     if (type == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
@@ -211,15 +257,19 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    // A press on STOP goes to an open popup, which only closes at it: STOP takes it at once.
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && inPopup(watched)) {
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    // A press on STOP goes to an open popup, which only closes at it, or to a widget that grabs
+    // the mouse: STOP takes it at once.
+    if (press && (inPopup(watched) || (watched->isWidgetType() && watched == QWidget::mouseGrabber()))) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         QWidget* under = QApplication::widgetAt(mouse->globalPos());
         if (under && isStopControl(under)) {
+            endGrabs();
             closePopups();
-            QMouseEvent press(QEvent::MouseButtonPress, under->mapFromGlobal(mouse->globalPos()), mouse->globalPos(),
-                              mouse->button(), mouse->buttons(), mouse->modifiers());
-            QApplication::sendEvent(under, &press);
+            QMouseEvent stopPress(QEvent::MouseButtonPress, under->mapFromGlobal(mouse->globalPos()), mouse->globalPos(),
+                                  mouse->button(), mouse->buttons(), mouse->modifiers());
+            QApplication::sendEvent(under, &stopPress);
+            bringUp();
             return true;
         }
     }
@@ -228,11 +278,23 @@ bool OpenBoxes::eventFilter(QObject* watched, QEvent* event)
         if (!event->spontaneous() || reaches(watched, event))
             return false;
         event->ignore();
+        bringUp();
         return true;
+    }
+    // A window under the box that becomes active (a press on its title bar or on STOP) hands
+    // the keyboard back to the box.
+    if (type == QEvent::WindowActivate && watched->isWidgetType() && !reaches(watched, event)) {
+        bringUp();
+        return false;
     }
     // A key held as the box came up answers nothing in it.
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && leadsTo(watched, top())
         && KeysFromBefore::fromBefore(static_cast<QKeyEvent*>(event)))
         return true;
-    return isUserPress(type) && !reaches(watched, event);
+    if (!isUserPress(type))
+        return false;
+    const bool reached = reaches(watched, event);
+    if (press && watched->isWidgetType() && (!reached || isStopControl(watched)))
+        bringUp();
+    return !reached;
 }

@@ -770,8 +770,6 @@ void Multiaxis::startScriptEngine()
     enterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     connect(stopShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
     connect(enterShortcut, &QShortcut::activated, this, &Multiaxis::OnStopBtnPressed);
-    OpenBoxes::letThrough(stopShortcut);
-    OpenBoxes::letThrough(enterShortcut);
 
     // This window shows no running line (its scripts drive several axes at once).
     scriptWiring = std::make_unique<ScriptControl>(scriptDlg, std::make_unique<ScriptThreadMulti>(axes.get()),

@@ -122,6 +122,8 @@ void PageStep3Wgt::OnSetBtnPressed()
     infoBox.setButtonsVisible(false);
     infoBox.setMovieVisible(true);
     infoBox.setText(QStringLiteral("Prepare to key update"));
+    // Over the window that asked for it, which it gates.
+    infoBox.setParent(window(), infoBox.windowFlags());
     infoBox.showNow();
 
     int result = result_error;
@@ -168,6 +170,8 @@ void PageStep3Wgt::OnWriteSNBtnPressed()
     infoBox.setButtonsVisible(false);
     infoBox.setMovieVisible(true);
     infoBox.setText(QStringLiteral("Please wait while serial number is updating"));
+    // Over the window that asked for it, which it gates.
+    infoBox.setParent(window(), infoBox.windowFlags());
     infoBox.showNow();
     QCoreApplication::processEvents();
 

@@ -81,7 +81,7 @@ void ProfileFileOperations::saveToFile()
             QSettings& file = saver.settings();
             if (file.value(QStringLiteral("Protection/original"), false).toBool()) {
                 MessagePrompter::current()->prompt(
-                    nullptr, QMessageBox::Information, tr("Tolmo"),
+                    &dialog, QMessageBox::Information, tr("Tolmo"),
                     tr("Can not change manufacturer installation-specific settings file.\n"
                        "Please choose different name for your installation-specific settings file."),
                     QMessageBox::Ok, QMessageBox::Ok);

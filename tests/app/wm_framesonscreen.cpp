@@ -19,6 +19,7 @@
 #include "common/FileChooser.h"
 #include "chartdlg/ChartDlg.h"
 #include "common/IniSettings.h"
+#include "common/MessagePrompter.h"
 #include "common/OpenBoxes.h"
 #include "mainwindow/MainWindow.h"
 #include "multiaxis/Multiaxis.h"
@@ -206,6 +207,42 @@ private slots:
         off << whereOffTheScreen(QStringLiteral("settings again"), *main->settingsDialog());
         off.removeAll(QString());
         QCOMPARE(off.join(QStringLiteral("; ")), QString());
+    }
+
+    // The single-axis window's question and "Save log file" box leave its stops uncovered; STOP clicked over the
+    // script window's file box goes, the box staying above the window (as X finds it) with the keys: Escape closes it.
+    void boxesOverTheSingleAxisWindow()
+    {
+        if (QStandardPaths::findExecutable("xdotool").isEmpty() || QGuiApplication::primaryScreen()->availableGeometry().width() < 1366)
+            QSKIP("Needs xdotool, and room beside the window");
+        QVERIFY(harness.openWindow());
+        const std::unique_ptr<MotionWindowHarness, void (*)(MotionWindowHarness*)> closer(
+            &harness, [](MotionWindowHarness* h) { h->closeWindow(); });
+        MainWindow* main = harness.window;
+        QWidget* stop = main->form()->stopBtn;
+        const int from = motion_harness::journalSize();
+        QStringList wrong;
+        QTimer user; // each box as it waits for its answer
+        connect(&user, &QTimer::timeout, [&] {
+            QWidget* box = OpenBoxes::top();
+            if (!box || !framedAndStill(*box))
+                return;
+            wrong << coveringStops(*main, {stop, main->form()->sstpBtn}, {box});
+            const QPoint at = stop->mapToGlobal(stop->rect().center()), over = (box->geometry() & main->geometry()).center();
+            const bool script = box->windowTitle() == QLatin1String("Open script file");
+            if (!script || QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"})
+                || !QTest::qWaitFor([&] { return motion_harness::commandsSince(from).size() == 1 && QApplication::activeWindow() == box
+                                                 && QApplication::topLevelAt(over) == box; }, scaledMs(5000))
+                || QProcess::execute("xdotool", {"key", "Escape"}))
+                wrong << (script ? "the file box under the window or without the keys" : ""), box->close();
+        });
+        user.start(50);
+        MessagePrompter::current()->prompt(main, QMessageBox::Question, "Tolmo", "Sure?", QMessageBox::Yes, QMessageBox::Yes);
+        main->form()->saveLogBtn->click();
+        main->form()->scriptBtn->click();
+        main->scriptDialog()->OnLoadBtnClicked();
+        QCOMPARE(motion_harness::commandsSince(from), QStringList{"stop"});
+        QCOMPARE(wrong.join("").isEmpty(), true);
     }
 
     // Settings X, Z, then Y from one stored place low on the screen, each stepped off the

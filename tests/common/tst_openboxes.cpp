@@ -15,7 +15,8 @@ private slots:
     // Steps under a box, through the window system: "o", "S" click a button under it and STOP;
     // "a", "p" type into the box's field, whose completion list (a popup without parent) opens at
     // "a"; "E" Escape; "q" Qt's own modal question over the box. reached: STOPs, other clicks, the
-    // field's text, "+list" or "?" while the list or the question is up.
+    // field's text, "+list" or "?" while the list or the question is up; none once the box is
+    // answered. "o", "S" make their window active, as the window manager does; "g" the field grabs the mouse.
     void onlyTheBoxWhatItOpensAndStopTakeInput_data()
     {
         QTest::addColumn<QString>("steps");
@@ -23,6 +24,8 @@ private slots:
         QTest::newRow("a click under the box, STOP over the completion list") << "oaS" << "1 0 a";
         QTest::newRow("typing on in the completion list, Escape closes it") << "apE" << "0 0 ap";
         QTest::newRow("STOP under Qt's question, Escape answers it") << "qSE" << "1 0 ";
+        QTest::newRow("STOP while the box grabs the mouse") << "gS" << "1 0 ";
+        QTest::newRow("a box over the box closes the list") << "ab" << "0 0 a?";
     }
     void onlyTheBoxWhatItOpensAndStopTakeInput()
     {
@@ -43,9 +46,15 @@ private slots:
             const QChar step = steps.isEmpty() ? '.' : steps.at(0);
             steps.remove(0, 1);
             if (step == 'o' || step == 'S')
+                window.activateWindow();
+            if (step == 'o' || step == 'S')
                 QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, (step == 'o' ? other : stop).geometry().center());
             else if (step == 'q')
                 QTimer::singleShot(0, &box, [&box] { QMessageBox::question(&box, "Tolmo", "Sure?"); });
+            else if (step == 'b') // a box the window system does not make active
+                QTimer::singleShot(0, &box, [&box] { QDialog tip(&box, Qt::ToolTip); OpenBoxes::run(&tip); });
+            else if (step == 'g')
+                field.grabMouse();
             else if (step != '.')
                 QTest::keyClicks(nullptr, step == 'E' ? "\x1b" : QString(step));
             else if (reached.isEmpty())

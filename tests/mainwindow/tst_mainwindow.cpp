@@ -56,10 +56,11 @@ class FixedChooser : public FileChooser
 {
 public:
     QString answer;
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return answer; }
-    QString saveFileNameWithSuffix(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    QWidget* parent = nullptr;
+    QString saveFileName(QWidget* over, const QString&, const QString&, const QString&) override { return parent = over, answer; }
+    QString saveFileNameWithSuffix(QWidget* over, const QString&, const QString&, const QString&, const QString&) override
     {
-        return answer;
+        return parent = over, answer;
     }
 };
 
@@ -849,6 +850,7 @@ private slots:
         const QByteArray old = putOldFile(path);
         QVERIFY(!old.isEmpty());
         chooser.answer = path;
+        chooser.parent = nullptr;
         const QStringList before = QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden);
         prompter.texts.clear();
         SettingsWriteReport::forget();
@@ -862,6 +864,7 @@ private slots:
         QCOMPARE(prompter.texts.size(), prompts);
         const QString seen = prompts ? prompter.texts.value(0) : script->statusMessage();
         QVERIFY2(seen.startsWith(told) && seen.contains("File too large"), qPrintable(seen));
+        QVERIFY(file.startsWith("config/") || (chooser.parent && prompter.parents.last() == chooser.parent)); // over the asker
         acts[action]();  // with room the same save goes through
         QVERIFY(readAll(path) != old);
     }

@@ -196,7 +196,8 @@ private slots:
         QCOMPARE(handle.load(), before);
         QCOMPARE(trovsim_call_count(axis, "close_device"), 0);
         QCOMPARE(chooser.folders.size(), 1);
-        // The box tells why, and the next dialog opens where that file was.
+        // The box tells why over the window that asked, and the next dialog opens where that file was.
+        QCOMPARE(page->waitBox().parentWidget(), page.get());
         auto* buttons = page->waitBox().findChild<QDialogButtonBox*>();
         QTRY_VERIFY_WITH_TIMEOUT(buttons->button(QDialogButtonBox::Ok), scaledMs(2000));
         QFETCH(QString, told);

@@ -189,6 +189,7 @@ private slots:
         d->OnSaveFileBtnClicked();
         QCOMPARE(chooser.asked, 2);
         QCOMPARE(prompter.texts.size(), 1);
+        QCOMPARE(prompter.parents.last(), static_cast<QWidget*>(d.get()));
         QCOMPARE(hashOf(path("factory.cfg")), before);
         QCOMPARE(label(*d)->text(), QString("KEEP.CFG"));
 
