@@ -475,7 +475,9 @@ private slots:
         polling->start();
         GatewayWaits waits;
         QStringList late;
-        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"));
+        // Its clock stands still: a loaded machine must not hold the Move past its start limit
+        // before it waits for the gateway.
+        AxisCourier courier(gateway.get(), &handle, QStringLiteral("SN 1"), [] { return qint64(0); });
         const bool transfer = waiting == "transfer";
         const auto command = [transfer, &handle](DeviceInterface& device, device_t id) {
             for (engine_settings_t engine{}; transfer && !DeviceInterface::callsRefusedHere();) {
